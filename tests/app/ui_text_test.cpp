@@ -1,5 +1,6 @@
 #include "app/ui_text.h"
 
+#include "core/unicode.h"
 #include "core/utf.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,17 @@ TEST_F(UiTextTest, OnlyExactlyEnChoosesEnglish) {
   applyUiLanguage("vi");
   EXPECT_EQ(std::u16string_view(uiText(252)), u"Thoát Selvarine");
   EXPECT_EQ(std::u16string_view(uiText(kUiTextCount)), u"");
+}
+
+TEST_F(UiTextTest, AllTextIsNfc) {
+  for (size_t id = 0; id < kUiTextCount; ++id) {
+    for (const std::u16string_view text : {vi(id), en(id)}) {
+      const std::u32string code_points = utf16ToUtf32(text);
+      // A lone surrogate would come back as U+FFFD; the table holds none.
+      EXPECT_EQ(code_points.find(kReplacementChar), std::u32string::npos) << id;
+      EXPECT_EQ(utf32ToUtf8(composeNfc(code_points)), utf16ToUtf8(text)) << id;
+    }
+  }
 }
 
 }  // namespace
