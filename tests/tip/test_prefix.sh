@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows test program in a throwaway Wine prefix of its own, inside the build
 # folder, so that tests which replace machine-wide COM classes never touch the shared
-# test prefix. The prefix is copied once (from the shared prefix when there is one)
-# and its registry is put back to that first state before every run.
+# test prefix. The prefix is made once per build folder and its registry is put back
+# to that first state before every run.
 set -euo pipefail
 exe=$1; shift
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +14,6 @@ server=${SLN_WINESERVER:-$(dirname "$wine")/wineserver}
 build=$(cd "$(dirname "$exe")" && pwd)
 while [[ "$build" != "/" && ! -f "$build/CMakeCache.txt" ]]; do build=$(dirname "$build"); done
 [[ "$build" == "/" ]] && { echo "test_prefix.sh: no build folder above $exe" >&2; exit 2; }
-shared="$build/wineprefix"
 prefix="$build/tests/tip/wineprefix"
 baseline="$build/tests/tip/wineprefix-registry"
 
@@ -26,17 +25,13 @@ exec 9>"$build/tests/tip/.wineprefix.lock"
 flock 9
 
 if [[ ! -f "$baseline/system.reg" ]]; then
+  # A prefix of its own rather than a copy of the shared one: the shared prefix's
+  # server may not have written its registry to disk yet. Waiting for our server to
+  # exit makes sure the registry files are complete before they become the baseline.
   rm -rf "$prefix" "$baseline"
-  if [[ -f "$shared/system.reg" ]]; then
-    # Hold the shared prefix's init lock so a prefix being created is never copied.
-    touch "$shared/.init.lock"
-    flock "$shared/.init.lock" cp -a --reflink=auto "$shared" "$prefix"
-    rm -f "$prefix/wineserver" "$prefix/.init.lock"
-  else
-    mkdir -p "$prefix"
-    WINEPREFIX="$prefix" "$wine" wineboot.exe -i >/dev/null 2>&1 || true
-    WINEPREFIX="$prefix" "$server" -w >/dev/null 2>&1 || true
-  fi
+  mkdir -p "$prefix"
+  WINEPREFIX="$prefix" "$wine" wineboot.exe -i >/dev/null 2>&1 || true
+  WINEPREFIX="$prefix" "$server" -w >/dev/null 2>&1 || true
   [[ -f "$prefix/system.reg" ]] || { echo "test_prefix.sh: could not make $prefix" >&2; exit 2; }
   mkdir -p "$baseline"
   cp "$prefix"/*.reg "$baseline/"

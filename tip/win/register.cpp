@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tip/registration_name.h"
+#include "tip/win/com_apartment.h"
 #include "tip/win/guids.h"
 #include "tip/win/module.h"
 #include "tip/win/tsf_declarations.h"
@@ -93,21 +94,6 @@ void unregisterProfile() {
   profiles->Release();
 }
 
-// The profile and category managers are COM objects; regsvr32 and installers do not
-// all initialise COM for us, so join or start an apartment for the duration.
-class ComScope {
- public:
-  ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComScope() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  HRESULT hr_;
-};
-
 }  // namespace
 
 HRESULT registerServer() {
@@ -124,7 +110,8 @@ HRESULT registerServer() {
   HRESULT hr = registerClass(serverPath);
   if (FAILED(hr)) return hr;
 
-  ComScope com;
+  // regsvr32 and installers do not all initialise COM for the managers.
+  ComApartment com;
   hr = registerProfile(path);
   if (FAILED(hr)) return hr;
   return registerCategories(true) ? S_OK : E_FAIL;
@@ -132,7 +119,7 @@ HRESULT registerServer() {
 
 HRESULT unregisterServer() {
   {
-    ComScope com;
+    ComApartment com;
     registerCategories(false);
     unregisterProfile();
   }
@@ -141,7 +128,7 @@ HRESULT unregisterServer() {
 }
 
 bool registerCategories(bool doRegister) {
-  ComScope com;
+  ComApartment com;
   ITfCategoryMgr* categories = nullptr;
   if (FAILED(CoCreateInstance(CLSID_TF_CategoryMgr, nullptr, CLSCTX_INPROC_SERVER, IID_ITfCategoryMgr,
                               reinterpret_cast<void**>(&categories)))) {

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "tip/win/com_apartment.h"
+
 namespace sln::tip::host {
 
 template <typename T>
@@ -55,18 +57,6 @@ class ComPtr {
 };
 
 // One single-threaded apartment for the scope, as a text-service thread has.
-class ComApartment {
- public:
-  ComApartment() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-  HRESULT result() const { return hr_; }
-
- private:
-  HRESULT hr_;
-};
+using sln::tip::ComApartment;
 
 }  // namespace sln::tip::host
