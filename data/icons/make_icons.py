@@ -148,14 +148,18 @@ def letter_plate(size, v=True):
 
 
 def logo(size):
-    """The program icon: a white V with an acute tone mark on a red square."""
+    """The program icon: a white V under an acute tone mark, on a red square."""
     c = Canvas(size)
     c.rounded(0, 0, size, size, corner_radius(size), RED)
-    l, t, r, b = letter_box(size, 0.2)
-    draw_v(c, (l, t + round(size * 0.12), r - round(size * 0.08), b), WHITE)
-    w = max(1.5, size * 0.1)
-    c.polygon([(r - w * 1.6, t + size * 0.12), (r - w * 0.2, t - size * 0.04),
-               (r + w * 0.9, t - size * 0.04), (r - w * 0.5, t + size * 0.12)], WHITE)
+    l, _, r, _ = letter_box(size, 0.16)
+    _, t, _, b = letter_box(size, 0.1)
+    accent_top = t
+    accent_bottom = t + size * 0.16
+    draw_v(c, (l, round(accent_bottom + size * 0.05), r, b), WHITE)
+    w = max(1.6, size * 0.11)
+    cx = (l + r) / 2 + size * 0.06
+    c.polygon([(cx - w * 0.9, accent_bottom), (cx + w * 0.3, accent_top),
+               (cx + w * 1.5, accent_top), (cx + w * 0.1, accent_bottom)], WHITE)
     return c.result()
 
 

@@ -237,6 +237,53 @@ TEST_F(RegistrationTest, PlainNameBesideTheInstalledFileIsTheRegisteredServer) {
   EXPECT_TRUE(nothingOfOursLeft());
 }
 
+// Installers call DllRegisterServer from threads in any COM state.
+TEST_F(RegistrationTest, RegistersFromThreadsInAnyApartment) {
+  useStandIns();
+  struct Case {
+    const char* name;
+    bool initialise;
+    DWORD model;
+  };
+  const Case cases[] = {
+      {"no COM yet", false, 0},
+      {"single-threaded apartment", true, COINIT_APARTMENTTHREADED},
+      {"multithreaded apartment", true, COINIT_MULTITHREADED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Run {
+      const Case* c;
+      HRESULT registered = E_PENDING;
+      HRESULT unregistered = E_PENDING;
+    } run{&c};
+    // A fresh thread, so the test's own apartment does not decide.
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* param) -> DWORD {
+          auto* run = static_cast<Run*>(param);
+          HRESULT init = run->c->initialise ? CoInitializeEx(nullptr, run->c->model) : E_FAIL;
+          {
+            host::TipDll tip(host::tipDllPath());
+            if (tip.loaded()) {
+              run->registered = tip.registerServer();
+              run->unregistered = tip.unregisterServer();
+            }
+          }
+          if (SUCCEEDED(init)) CoUninitialize();
+          return 0;
+        },
+        &run, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_EQ(run.registered, S_OK);
+    EXPECT_EQ(run.unregistered, S_OK);
+    EXPECT_EQ(takeCalls().size(), 16u);  // profile and seven categories, each way
+    EXPECT_TRUE(nothingOfOursLeft());
+  }
+}
+
 TEST_F(RegistrationTest, HostCreatesTheRegisteredTextServiceThroughCom) {
   useStandIns();
   const std::wstring dll = host::tipDllPath();
