@@ -172,7 +172,6 @@ TEST_F(StartupTest, ArchiveFolderAndOneShotModes) {
 }
 
 TEST(RealProgram, StartsRunsAndCloses) {
-  PrivateUser user;  // not inherited: the program uses the prefix's user, cleaned below
   TempFolder folder;
   ChildOptions options;
   options.exe = SLN_APP_EXE;
@@ -184,6 +183,9 @@ TEST(RealProgram, StartsRunsAndCloses) {
   ASSERT_TRUE(window);
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(program->waitExit(10000), 0u);
+  // The program saved as the test prefix's own user; leave that user fresh.
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Selvarine");
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Selvarine");
 }
 
 }  // namespace
