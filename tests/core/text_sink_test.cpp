@@ -159,9 +159,14 @@ TEST(StringTextSinkTest, Compositions) {
   EXPECT_FALSE(sink.setComposition(u"x", 99, false)) << "cannot cover more than there is";
 
   ASSERT_TRUE(sink.setComposition(u"ab", 0, false));
+  EXPECT_FALSE(sink.replaceBeforeCaret(u"b", u"c")) << "no replace inside a composition";
   sink.endComposition();
   EXPECT_EQ(sink.text(), u"xin ch\u00E0oab");
   EXPECT_EQ(sink.compositionEnds, 1u);
+  ASSERT_TRUE(sink.setComposition(u"c", 0, false));
+  sink.typeByApp(u" ");
+  EXPECT_FALSE(sink.hasComposition()) << "the application's own edit ends it";
+  EXPECT_EQ(sink.text(), u"xin ch\u00E0oabc ");
 
   StringTextSink empty(u"", SinkBehaviour{.compositionStoreEmpty = true});
   ASSERT_TRUE(empty.setComposition(u"a", 0, false));
