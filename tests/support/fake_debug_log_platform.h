@@ -58,14 +58,19 @@ class FakeDebugLogPlatform : public DebugLogPlatform {
   std::u16string tempFolder() override { return temp; }
   void createFolder(std::u16string_view path) override { createdFolders.emplace_back(path); }
   std::unique_ptr<LogFile> openForAppend(std::u16string_view path) override;
-  void debuggerOutput(std::string_view text) override { debuggerText += text; }
+  // Called outside the log's lock, as OutputDebugStringA is.
+  void debuggerOutput(std::string_view text) override {
+    std::lock_guard<std::mutex> guard(debuggerMutex_);
+    debuggerText += text;
+  }
   void lock() override { mutex_.lock(); }
   void unlock() override { mutex_.unlock(); }
 
  private:
   friend class FakeLogFile;
   int64_t nowMs_ = 0;
-  std::recursive_mutex mutex_;  // recursive: a rename hook may run a second log on the same files
+  std::recursive_mutex mutex_;
+  std::mutex debuggerMutex_;  // recursive: a rename hook may run a second log on the same files
 };
 
 // Local time of a fake-clock instant.
