@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/debug_log.h"
@@ -247,6 +248,26 @@ TEST_F(DebugLogWinTest, ViewerWithoutDeleteSharing_LinesStillArrive) {
   log.logLine("app", "viewer closed");  // the rotation happens now
   EXPECT_NE(readFile(oldPath_).find("[app] while viewed\r\n"), std::string::npos);
   EXPECT_NE(readFile(logPath_).find("[app] viewer closed\r\n"), std::string::npos);
+}
+
+TEST_F(DebugLogWinTest, LinesOfAllThreadsStayWhole) {
+  constexpr int kThreads = 4;
+  constexpr int kLines = 100;
+  DebugLog log(systemDebugLogPlatform());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&log, t] {
+      for (int i = 0; i < kLines; ++i) log.logLine("hook", "thread " + std::to_string(t) + " line " + std::to_string(i));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::string text = readFile(logPath_);
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kLines; ++i) {
+      const std::string line = "[hook] thread " + std::to_string(t) + " line " + std::to_string(i) + "\r\n";
+      EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+  }
 }
 
 TEST_F(DebugLogWinTest, MaskUserProfileShortensThisProfile) {
