@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/settings_snapshot.h"
+#include "tests/support/win/temp_files.h"
 
 namespace sln {
 namespace {
@@ -21,37 +22,20 @@ bool isDirectory(const std::wstring& path) {
 }
 
 bool readFile(const std::wstring& path, std::vector<uint8_t>& out) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  out.clear();
-  uint8_t buffer[4096];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(f, buffer, sizeof buffer, &got, nullptr)) && got > 0) {
-    out.insert(out.end(), buffer, buffer + got);
-  }
-  CloseHandle(f);
-  return ok;
+  if (!exists(path)) return false;
+  const std::string bytes = test::readFileUtf8(path);
+  out.assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 class AtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wchar_t temp[MAX_PATH];
-    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-    folder_ = std::wstring(temp) + L"sln-atomic-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-              std::to_wstring(GetTickCount());
-    ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+    folder_ = test::makeTempFolder(L"atomic");
+    ASSERT_FALSE(folder_.empty());
     path_ = folder_ + L"\\settings.bin";
   }
-  void TearDown() override {
-    DeleteFileW(path_.c_str());
-    DeleteFileW((path_ + L".tmp").c_str());
-    RemoveDirectoryW((path_ + L".tmp").c_str());
-    RemoveDirectoryW(path_.c_str());
-    RemoveDirectoryW(folder_.c_str());
-  }
+  void TearDown() override { test::removeTree(folder_); }
 
   static std::vector<uint8_t> snapshotOf(const SettingsRecord& s) {
     std::vector<uint8_t> bytes;
