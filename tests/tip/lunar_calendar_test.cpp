@@ -78,7 +78,9 @@ TEST(LunarCalendarTest, PublishedYearsAgree) {
     ASSERT_EQ(row.year, p.year);
     EXPECT_EQ(tetDay(p.year), jdnFromDate(p.tetYear, p.tetMonth, p.tetDay)) << p.year;
     EXPECT_EQ(jdnFromDate(row.tetYear, row.tetMonth, row.tetDay), jdnFromDate(p.tetYear, p.tetMonth, p.tetDay));
-    if (p.leap >= 0) EXPECT_EQ(row.leap, p.leap) << p.year;
+    if (p.leap >= 0) {
+      EXPECT_EQ(row.leap, p.leap) << p.year;
+    }
   }
 }
 
