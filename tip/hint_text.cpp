@@ -58,8 +58,7 @@ bool isLetterCodePoint(char32_t c) {
 
 char32_t toLowerCodePoint(char32_t c) {
   if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + 32 : c;
-  std::u32string mapped = sln::lowerCaseMapping(c);
-  return mapped.empty() ? c : mapped[0];
+  return sln::lowerCaseMapping(c).first();
 }
 
 std::u32string lowerU32(std::u32string_view text) {
