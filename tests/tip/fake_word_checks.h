@@ -13,8 +13,12 @@ inline bool fakeValidSyllable(const char32_t* word, int length, bool teencode) {
   static const char* const kSyllables[] = {"xin", "chao", "chào", "cac", "các", "ban", "bạn", "toi",
                                            "tôi", "di",   "đi",   "hoc", "học", "la",  "là",  "ca",
                                            "cá",  "nha",  "nhá",  "mua", "cai", "cái", "hom", "nay",
-                                           "tét", "ba",   "bá",   "vui", "vuí", "mot", "hai", "nam"};
-  std::string utf8 = utf32ToUtf8(std::u32string_view(word, static_cast<size_t>(length)));
+                                           "tét", "ba",   "bá",   "vui", "vuí", "mot", "hai", "nam", "me"};
+  std::u32string folded(word, static_cast<size_t>(length));
+  for (char32_t& c : folded) {
+    if (c >= U'A' && c <= U'Z') c += 32;
+  }
+  std::string utf8 = utf32ToUtf8(folded);
   if (teencode && utf8 == "ko") return true;
   for (const char* s : kSyllables) {
     if (utf8 == s) return true;
@@ -23,7 +27,7 @@ inline bool fakeValidSyllable(const char32_t* word, int length, bool teencode) {
 }
 
 inline bool fakeCommonEnglish(const char* word, int length) {
-  static const char* const kWords[] = {"hello", "the", "see", "you", "call", "me", "is", "ban", "go"};
+  static const char* const kWords[] = {"hello", "the", "see", "you", "call", "me", "is", "go"};
   std::string_view w(word, static_cast<size_t>(length));
   for (const char* s : kWords) {
     if (w == s) return true;
