@@ -143,4 +143,12 @@ CaretHint buildDateHint(std::u32string_view text, std::u32string_view first, std
   return hint;
 }
 
+CaretHint dateHintFor(std::u32string_view text, const LocalTime& now, const HintWordChecks& checks) {
+  std::u32string first, second;
+  if (!splitLastTwoTokens(text, first, second)) return CaretHint{};
+  uint16_t kind = dateKeywordKind(U' ', first, second, checks);
+  if (!(kind & kDateMeant)) return CaretHint{};
+  return buildDateHint(text, first, second, static_cast<uint8_t>(kind & 0xFF), now);
+}
+
 }  // namespace sln::tip

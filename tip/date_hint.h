@@ -38,4 +38,8 @@ uint16_t dateKeywordKind(char32_t trigger, std::u32string_view first, std::u32st
 CaretHint buildDateHint(std::u32string_view text, std::u32string_view first, std::u32string_view second,
                         uint8_t kind, const LocalTime& now);
 
+// The whole date step on the text before the caret: the two tokens, the keyword test
+// (trigger space) and the hint.
+CaretHint dateHintFor(std::u32string_view text, const LocalTime& now, const HintWordChecks& checks);
+
 }  // namespace sln::tip

@@ -394,4 +394,15 @@ std::optional<std::u32string> mathsResult(std::u32string_view text) {
   return std::nullopt;
 }
 
+CaretHint mathsHint(std::u32string_view text) {
+  CaretHint hint;
+  std::optional<std::u32string> result = mathsResult(text);
+  if (!result) return hint;
+  hint.type = CaretHintType::Maths;
+  hint.text = u32ToWide(U"=" + *result);
+  hint.replacement = u32ToWide(*result);
+  hint.valid = true;
+  return hint;
+}
+
 }  // namespace sln::tip

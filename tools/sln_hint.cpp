@@ -37,23 +37,11 @@ bool parseDate(const char* text, CivilDate& out) {
 }
 
 CaretHint runCalculators(const std::u32string& text, const LocalTime& now) {
-  if (std::optional<std::u32string> result = mathsResult(text)) {
-    CaretHint hint;
-    hint.type = CaretHintType::Maths;
-    hint.text = u"=" + sln::utf32ToUtf16(*result);
-    hint.replacement = sln::utf32ToUtf16(*result);
-    hint.valid = true;
-    return hint;
-  }
-  CaretHint chip = numberChip(text);
-  if (chip.valid) return chip;
-  std::u32string first, second;
-  if (splitLastTwoTokens(text, first, second)) {
-    // No typing core here: English keywords after an English word are not recognised.
-    uint16_t kind = dateKeywordKind(U' ', first, second, HintWordChecks{});
-    if (kind & kDateMeant) return buildDateHint(text, first, second, static_cast<uint8_t>(kind & 0xFF), now);
-  }
-  return CaretHint{};
+  CaretHint hint = mathsHint(text);
+  if (!hint.valid) hint = numberChip(text);
+  // No typing core here: English keywords after an English word are not recognised.
+  if (!hint.valid) hint = dateHintFor(text, now, HintWordChecks{});
+  return hint;
 }
 
 }  // namespace

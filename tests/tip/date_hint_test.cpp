@@ -14,12 +14,10 @@ struct Result {
 };
 
 Result dateHint(const char* text, LocalTime now) {
-  std::u32string t = utf8ToUtf32(text);
-  std::u32string first, second;
-  if (!splitLastTwoTokens(t, first, second)) return {false, "", "", ""};
-  uint16_t kind = dateKeywordKind(U' ', first, second, testing::fakeChecks());
-  if (!(kind & kDateMeant)) return {false, "", "", ""};
-  CaretHint hint = buildDateHint(t, first, second, static_cast<uint8_t>(kind & 0xFF), now);
+  CaretHint hint = dateHintFor(utf8ToUtf32(text), now, testing::fakeChecks());
+  if (hint.valid) {
+    EXPECT_EQ(hint.type, CaretHintType::Date);
+  }
   return {hint.valid, utf16ToUtf8(hint.text), utf16ToUtf8(hint.expected), utf16ToUtf8(hint.replacement)};
 }
 
@@ -61,6 +59,10 @@ TEST(DateHintTest, Keywords) {
     EXPECT_EQ(r.text, c.shown) << c.text;
     EXPECT_EQ(r.replacement, c.replacement) << c.text;
   }
+  // The keyword and its space are what gets replaced.
+  EXPECT_EQ(dateHint("họp hôm nay ", kFeb10).expected, "hôm nay ");
+  EXPECT_EQ(dateHint("xin âl ", kFeb10).expected, "âl ");
+  EXPECT_EQ(dateHint("is today ", kFeb10).expected, "today ");
 }
 
 TEST(DateHintTest, NoHint) {

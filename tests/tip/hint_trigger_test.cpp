@@ -101,7 +101,9 @@ TEST(HintTriggerTest, LastCharacterDecides) {
     bool last = !armed.empty() && armed.back().at == typed.size() - 1;
     HintKind got = last ? armed.back().request.kind : HintKind::None;
     EXPECT_EQ(static_cast<int>(got), static_cast<int>(c.kind)) << c.typed;
-    if (last) EXPECT_EQ(armed.back().request.delayMs, c.delayMs) << c.typed;
+    if (last) {
+      EXPECT_EQ(armed.back().request.delayMs, c.delayMs) << c.typed;
+    }
   }
 }
 

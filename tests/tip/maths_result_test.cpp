@@ -115,6 +115,16 @@ TEST(MathsResultTest, FailedEvaluationEndsTheSearch) {
   check(kCases, std::size(kCases));
 }
 
+TEST(MathsResultTest, HintShowsEqualsAndInsertsTheResult) {
+  CaretHint hint = mathsHint(U"12*3=");
+  ASSERT_TRUE(hint.valid);
+  EXPECT_EQ(hint.type, CaretHintType::Maths);
+  EXPECT_EQ(hint.text, u"=36");
+  EXPECT_EQ(hint.expected, u"");
+  EXPECT_EQ(hint.replacement, u"36");
+  EXPECT_FALSE(mathsHint(U"12*3").valid);
+}
+
 TEST(MathsResultTest, FormatFixedIgnoresTheLocaleComma) {
   EXPECT_EQ(formatFixed(0.25, 6), "0.250000");
   EXPECT_EQ(formatFixed(3333333.333333, 5), "3333333.33333");
