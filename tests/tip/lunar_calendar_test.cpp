@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <set>
 
 #include "core/utf.h"
 
@@ -69,6 +71,17 @@ TEST(LunarCalendarTest, YearNames) {
 TEST(LunarCalendarTest, EveryTetMatchesTheTable) {
   for (const LunarYearRow& row : kLunarYears) {
     EXPECT_EQ(tetDay(row.year), jdnFromDate(row.tetYear, row.tetMonth, row.tetDay)) << row.year;
+  }
+}
+
+// The UTC+7 calendar departs from China's published one exactly in the listed years.
+TEST(LunarCalendarTest, DiffersFromTheChineseCalendarInTheListedYears) {
+  std::set<int> listed(std::begin(kDifferFromChinese), std::end(kDifferFromChinese));
+  for (const LunarYearRow& row : kLunarYears) {
+    if (row.pubYear == 0) continue;
+    bool differs = row.tetYear != row.pubYear || row.tetMonth != row.pubMonth || row.tetDay != row.pubDay ||
+                   row.leap != row.pubLeap;
+    EXPECT_EQ(differs, listed.count(row.year) == 1) << row.year;
   }
 }
 
@@ -149,8 +162,11 @@ TEST(LunarCalendarTest, NearMidnightNewMoons) {
     int y, m, d;
   };
   const Case kCases[] = {
-      {672, 2054, 5, 8},   // 23 s after midnight of 7/8 May 2054 (UTC+7)
-      {-402, 1967, 7, 7},  // 2 s before midnight of 7/8 July 1967 (UTC+7)
+      // 23 s after midnight of 7/8 May 2054 (UTC+7); PyEphem 4.1.4 puts it 14 s after.
+      {672, 2054, 5, 8},
+      // 2 s before midnight of 7/8 July 1967 (UTC+7); PyEphem 4.1.4 puts it 3 s after, so
+      // the month starts a day earlier here than by a full ephemeris.
+      {-402, 1967, 7, 7},
   };
   for (const Case& c : kCases) {
     double jde = newMoonJde(c.k);

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes lunar_years.txt: Tet and leap month of every lunar year 1900-2100, for UTC+7
-(what the text service computes) and UTC+8 (how the calendar was reckoned before 1968).
+"""Writes lunar_years.inc: Tet and leap month of every lunar year 1900-2100, for UTC+7
+(what the text service computes) and UTC+8 (how the calendar was reckoned before 1968),
+and the published Chinese calendar for 1900-2049 as tabulated by Debian's "lunar"
+program (apt-get install lunar), when that is installed.
 
 A second, separate implementation of the same astronomy (true new moon with its 25
 periodic terms and 14 planetary corrections, Delta T polynomials, the sun's apparent
@@ -145,12 +147,94 @@ def table(zone):
     return tet, leap
 
 
+HEADER = r'''// Tết and leap month of every lunar year 1900-2100: computed for UTC+7 (the calendar the
+// text service offers) and for UTC+8, and, for 1900-2049, as China's published calendar
+// gives them. Written by make_lunar_table.py beside this file; do not edit by hand.
+//
+// Where the figures come from:
+// - UTC+7 and UTC+8: make_lunar_table.py, a second implementation of the same astronomy
+//   that walks every month start instead of using the closed formulas of
+//   tip/lunar_calendar.cpp; the test holds the C++ code to the UTC+7 columns.
+// - Published: the Chinese calendar as tabulated by the "lunar" program of Debian
+//   (package lunar 2.2-9, its table covers 1900-2049). It agrees with the UTC+8 columns in
+//   every year but 1916 (published 1916-02-03, as at UTC+7: China reckoned its calendar
+//   for Beijing local time, UTC+7:46, until 1929).
+// - Vietnamese facts we are sure of (kPublished at the end): Tết 2024 is 10 February 2024
+//   (Giáp Thìn), Tết 2025 is 29 January 2025; 2023 has a leap 2nd month, 2020 a leap 4th,
+//   2017 a leap 6th, 2014 a leap 9th; 2033 has a leap 11th month (the "2033 problem" of
+//   simplified calendar rules); Tết Mậu Thân 1968 was 29 January in the North (the UTC+7
+//   calendar of government decision 121-CP of 8 August 1967) and 30 January in the South
+//   (still reckoned for UTC+8), as histories of the Tết Offensive record; Tết Ất Sửu 1985
+//   was 21 January 1985 in Vietnam while China's Spring Festival was 20 February 1985
+//   (China: leap 10th month in 1984, Vietnam: leap 2nd month in 1985); Tết 2007 was
+//   17 February in Vietnam and 18 February in China.
+//
+// Before 1968 Vietnam's published calendar was the one reckoned for UTC+8 (China's); from
+// 1968 on it is the UTC+7 calendar computed here. The UTC+7 rule is applied to every year.
+// Years before 1968 where the two differ (UTC+7 / published UTC+8 calendar):
+//   1903  Tết 1903-01-28 / 1903-01-29
+//   1917  leap month 3 / leap month 2
+//   1922  leap month 6 / leap month 5
+//   1935  Tết 1935-02-03 / 1935-02-04
+//   1938  leap month 8 / leap month 7
+//   1965  Tết 1965-02-01 / 1965-02-02
+// (1916: UTC+7 and the published calendar both give 1916-02-03; UTC+8 gives 1916-02-04.)
+// From 1968 on, China's calendar still differs from Vietnam's in 1968, 1969, 1984, 1985,
+// 1987, 2007 and 2030, and the UTC+8 computation also in 2053 (rows marked "differs").
+
+'''
+
+FOOTER = r'''
+// Vietnam's published calendar: Tết and the leap month of the year (-1 where only the
+// Tết date is vouched for).
+struct PublishedYear { int year; int tetYear, tetMonth, tetDay; int leap; };
+constexpr PublishedYear kPublished[] = {
+    {1968, 1968, 1, 29, -1}, {1985, 1985, 1, 21, 2}, {2007, 2007, 2, 17, -1},
+    {2014, 2014, 1, 31, 9},  {2017, 2017, 1, 28, 6}, {2020, 2020, 1, 25, 4},
+    {2023, 2023, 1, 22, 2},  {2024, 2024, 2, 10, 0}, {2025, 2025, 1, 29, 6},
+    {2033, 2033, 1, 31, 11},
+};
+
+// Years of 1900-2049 where the UTC+7 calendar and China's published one differ in Tết or
+// in the leap month.
+constexpr int kDifferFromChinese[] = {1903, 1917, 1922, 1935, 1938, 1965, 1968,
+                                      1969, 1984, 1985, 1987, 2007, 2030};
+'''
+
+
+def published(y):
+    """Tet and leap month of lunar year y from the "lunar" program's table, or None."""
+    import re
+    import shutil
+    import subprocess
+    if y > 2049 or not shutil.which("lunar"):
+        return None
+    run = lambda *a: subprocess.run(["lunar", "-i"] + [str(x) for x in a], capture_output=True, text=True).stdout
+    m = re.search(r"Solar : (\d+)\.(\d+)\.(\d+)", run(y, 1, 1))
+    leap = 0
+    for mo in range(1, 13):
+        if re.search(r"Lunar : \d+\.%dLeap" % mo, run("-l", y, mo, 1)):
+            leap = mo
+    return tuple(map(int, m.groups())) + (leap,)
+
+
 def main():
     t7, l7 = table(7)
     t8, l8 = table(8)
     w = sys.stdout.write
+    w(HEADER)
+    w("struct LunarYearRow {\n  int year;\n  int tetYear, tetMonth, tetDay, leap;     // UTC+7\n"
+      "  int tet8Year, tet8Month, tet8Day, leap8;  // UTC+8\n"
+      "  int pubYear, pubMonth, pubDay, pubLeap;   // published Chinese calendar (0: not covered)\n};\n")
+    w("constexpr LunarYearRow kLunarYears[] = {\n")
     for y in range(1900, 2101):
-        w("%d %04d-%02d-%02d %d %04d-%02d-%02d %d\n" % ((y,) + t7[y] + (l7.get(y, 0),) + t8[y] + (l8.get(y, 0),)))
+        p = published(y) or (0, 0, 0, 0)
+        a = t7[y] + (l7.get(y, 0),)
+        b = t8[y] + (l8.get(y, 0),)
+        mark = "" if a == b and (p == (0, 0, 0, 0) or p == a) else "  // differs"
+        w("    {%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d},%s\n" % ((y,) + a + b + p + (mark,)))
+    w("};\n")
+    w(FOOTER)
 
 
 if __name__ == "__main__":
