@@ -50,11 +50,13 @@ else()
   set(SLN_GTEST_LIBS GTest::gtest GTest::gmock)
 endif()
 
-# sln_test_binary(<name> DIRS <dir>... [PLATFORM_DIRS <dir>...] [WINDOWS_ONLY] LIBS ...):
+# sln_test_binary(<name> DIRS <dir>... [PLATFORM_DIRS <dir>...] [WINDOWS_ONLY] LIBS ...
+#                 [LAUNCHER <command>...]):
 # a test executable from tests/<dir>/*.cpp; PLATFORM_DIRS are added in the Windows
-# build only. Under Windows, ctest runs it through the Wine wrapper.
+# build only. Under Windows, ctest runs it through the Wine wrapper, or through the
+# LAUNCHER command (given the program's path and arguments) when one is named.
 function(sln_test_binary name)
-  cmake_parse_arguments(A "WINDOWS_ONLY" "" "DIRS;PLATFORM_DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "WINDOWS_ONLY" "" "DIRS;PLATFORM_DIRS;LIBS;LAUNCHER" ${ARGN})
   if(A_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -78,6 +80,10 @@ function(sln_test_binary name)
   if(WIN32)
     set(_results Z:${_results})
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_output=xml:${_results})
+  if(A_LAUNCHER)
+    add_test(NAME ${name} COMMAND ${A_LAUNCHER} $<TARGET_FILE:${name}> --gtest_brief=1 --gtest_output=xml:${_results})
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_output=xml:${_results})
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
