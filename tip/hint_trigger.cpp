@@ -131,9 +131,8 @@ bool looksUntoned(std::u32string_view token, const HintWordChecks& checks) {
   }
   if (laterUpper && !allUpper) return false;
   std::u32string lower = lowerU32(word);
-  char ascii[8];
-  for (size_t i = 0; i < lower.size(); ++i) ascii[i] = static_cast<char>(lower[i]);
-  if (checks.commonEnglish && checks.commonEnglish(ascii, static_cast<int>(lower.size()))) return false;
+  std::string ascii(lower.begin(), lower.end());
+  if (checks.commonEnglish && checks.commonEnglish(ascii.data(), static_cast<int>(ascii.size()))) return false;
   if (validSyllable(checks, lower, false)) return true;
   for (char32_t& c : lower) {
     if (char32_t acute = acuteOf(c)) {

@@ -111,9 +111,7 @@ TEST(NumberChipTest, GroupsDigits) {
   EXPECT_EQ(utf32ToUtf8(groupDigits(U"1234", U'.')), "1.234");
   EXPECT_EQ(utf32ToUtf8(groupDigits(U"1234567", U',')), "1,234,567");
   EXPECT_EQ(utf32ToUtf8(groupDigits(U"", U'.')), "");
-  NumberValue fractional;
-  fractional.integer = "1";
-  fractional.fraction = "5";
+  const NumberValue fractional{false, "1", "5"};
   EXPECT_FALSE(formatMoney(fractional, U"₫"));
 }
 
