@@ -100,7 +100,7 @@ void AppController::runAppCommand(uint64_t command, uint64_t lParam) {
     case kCheckUpdates: host_.startManualUpdateCheck(); break;
     case kSwitchTelex:
     case kSwitchVni:
-      host_.settings().vniMode = command == kSwitchVni;
+      host_.settings().vniMode = command == kSwitchVni ? 1 : 0;
       saveAndApplySettings();
       host_.refreshSettingsWindow();
       break;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/settings_record.h"
+
 namespace sln::app {
 
 // Numbers on the app window; the text service, the hook thread and the shell send them.
@@ -74,15 +76,8 @@ enum class IdleTrimStep : uint8_t { Stop, Trim, Rearm };
 // The next step of the one-shot idle trim, counting retries up to 60.
 IdleTrimStep idleTrimStep(bool uiWindowOpen, bool textToolBusy, bool recentInput, uint32_t& retries);
 
-// The settings this file reads and changes (stand-in for the settings record's fields).
-struct AppSettings {
-  bool vniMode = false;
-  bool startEnglish = false;
-  std::string uiLanguage = "vi";
-  std::string switchHotkey = "ctrl-shift";
-  std::string switchIndicator = "auto";
-  std::string addTonesHotkey = "off";
-};
+// The process's settings record, which the window's commands read and change.
+using AppSettings = SettingsRecord;
 
 // What the window sees of the foreground window at a portable switch key.
 struct ForegroundApp {

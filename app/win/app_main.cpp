@@ -11,6 +11,7 @@
 #include "app/ui_text.h"
 #include "app/win/app_window.h"
 #include "app/win/settings_store_win.h"
+#include "core/debug_log.h"
 #include "sln_version.h"
 
 namespace sln::app {
@@ -171,7 +172,7 @@ int runApp(HINSTANCE instance, const std::vector<std::u16string>& args, AppParts
   if (runtime.portable && options.mode != StartupMode::None) return 0;
   if (runtime.portable && FindWindowW(kAppWindowClass, nullptr)) {
     parts.loadSettings();
-    runtime.logOn = parts.debugLogging();
+    setDebugLogEnabled(parts.debugLogging());
     runtime.uiEnglish = parts.settings().uiLanguage == "en";
     applyUiLanguage(parts.settings().uiLanguage);
     log("portable " + version + ": installed Selvarine is running -> quit");
@@ -197,7 +198,8 @@ int runApp(HINSTANCE instance, const std::vector<std::u16string>& args, AppParts
                    readSettingFlag(store, u"welcomeShown");
   parts.loadSettings();
   if (!knownUser) parts.setShowTrayIcon();
-  runtime.logOn = parts.debugLogging();
+  setDebugLogEnabled(parts.debugLogging());
+  controller.logActive = parts.debugLogging();
   runtime.uiEnglish = parts.settings().uiLanguage == "en";
   applyUiLanguage(parts.settings().uiLanguage);
   parts.setDefaultAppLanguage(!parts.settings().startEnglish);

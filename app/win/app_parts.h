@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -27,8 +28,7 @@ struct AppRuntime {
   UINT taskbarCreated = 0;
   UINT instanceMessage = 0;
   bool uiEnglish = false;
-  bool defaultVietnamese = true;
-  bool logOn = false;
+  std::atomic<bool> defaultVietnamese{true};  // read by the hook thread
   PredictionWatch prediction;
 };
 
@@ -111,25 +111,25 @@ class DefaultAppParts : public AppParts {
   void unregisterHotkey(int id) override;
   void releaseLearnedModelIfOff() override {}
   void saveLearnedWords() override {}
-  void flushLogRepeats() override {}
+  void flushLogRepeats() override;
   void endGameModeWatches() override {}
   void destroyToast() override {}
   void removeTrayIcon() override {}
   void unwatchTextPrediction() override { runtime->prediction.unwatch(); }
   void stopHookThread() override {}
   void postQuit(int code) override { PostQuitMessage(code); }
-  bool logEnabled() override { return runtime && runtime->logOn; }
+  bool logEnabled() override;
   void log(std::string_view component, std::string_view text) override;
 
   int runOneShotMode(const StartupOptions&) override { return 0; }
   void runPerUserSetup(uint32_t) override {}
   void loadSettings() override;
-  bool gameModeOn() override { return gameMode_; }
-  void clearGameMode() override { gameMode_ = false; }
-  bool systemTextPrediction() override { return systemTextPrediction_; }
-  bool debugLogging() override { return debugLogging_; }
-  bool autoUpdateCheck() override { return autoUpdateCheck_; }
-  void setShowTrayIcon() override { showTrayIcon_ = true; }
+  bool gameModeOn() override { return settings_.gameMode != 0; }
+  void clearGameMode() override { settings_.gameMode = 0; }
+  bool systemTextPrediction() override { return settings_.systemTextPrediction != 0; }
+  bool debugLogging() override { return settings_.debugLogging != 0; }
+  bool autoUpdateCheck() override { return settings_.autoUpdateCheck != 0; }
+  void setShowTrayIcon() override { settings_.showTrayIcon = 1; }
   void onSettingsApplied() override {}
   bool runningAsLocalSystem() override;
   ProfileState queryProfile() override { return {}; }
@@ -152,12 +152,7 @@ class DefaultAppParts : public AppParts {
   void showMessage(uint32_t textId, bool warning) override;
 
  protected:
-  AppSettings settings_;
-  bool gameMode_ = false;
-  bool systemTextPrediction_ = false;
-  bool debugLogging_ = false;
-  bool autoUpdateCheck_ = false;
-  bool showTrayIcon_ = false;
+  SettingsRecord settings_;
 };
 
 }  // namespace sln::app

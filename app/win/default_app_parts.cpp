@@ -4,60 +4,21 @@
 #include <shellapi.h>
 
 #include "app/app_paths.h"
+#include "app/settings_record_store.h"
 #include "app/ui_text.h"
+#include "core/debug_log.h"
 #include "app/win/settings_store_win.h"
 #include "core/utf.h"
 
 namespace sln::app {
-namespace {
-
-struct SwitchName {
-  const char16_t* name;
-  bool DefaultAppParts::*field;
-};
-
-void readText(SettingsStore& store, std::u16string_view name, std::string& out) {
-  if (auto v = store.readString(name)) out = utf16ToUtf8(*v);
-}
-
-void readSwitch(SettingsStore& store, std::u16string_view name, bool& out) {
-  if (auto v = store.readDword(name)) out = *v != 0;
-}
-
-}  // namespace
-
 void DefaultAppParts::loadSettings() {
-  settings_ = AppSettings();
-  systemTextPrediction_ = isWindowsTextPredictionOn();
-  SettingsStore store(*runtime->store, false);
-  if (!store.usable()) return;
-  readSwitch(store, u"vniMode", settings_.vniMode);
-  readSwitch(store, u"startEnglish", settings_.startEnglish);
-  readSwitch(store, u"debugLogging", debugLogging_);
-  readSwitch(store, u"showTrayIcon", showTrayIcon_);
-  readSwitch(store, u"autoUpdateCheck", autoUpdateCheck_);
-  readSwitch(store, u"gameMode", gameMode_);
-  readText(store, u"switchHotkey", settings_.switchHotkey);
-  readText(store, u"uiLanguage", settings_.uiLanguage);
-  readText(store, u"addTonesHotkey", settings_.addTonesHotkey);
-  readText(store, u"switchIndicator", settings_.switchIndicator);
+  settings_ = app::loadSettings(*runtime->store, isWindowsTextPredictionOn());
 }
 
 bool DefaultAppParts::saveSettings() {
-  SettingsStore store(*runtime->store, true);
-  if (!store.usable()) return false;
-  store.writeDword(u"vniMode", settings_.vniMode);
-  store.writeDword(u"startEnglish", settings_.startEnglish);
-  store.writeDword(u"debugLogging", debugLogging_);
-  store.writeDword(u"showTrayIcon", showTrayIcon_);
-  store.writeDword(u"autoUpdateCheck", autoUpdateCheck_);
-  store.writeDword(u"gameMode", gameMode_);
-  store.writeDword(u"systemTextPredictionPublished", systemTextPrediction_);
-  store.writeString(u"switchHotkey", utf8ToUtf16(settings_.switchHotkey));
-  store.writeString(u"uiLanguage", utf8ToUtf16(settings_.uiLanguage));
-  store.writeString(u"addTonesHotkey", utf8ToUtf16(settings_.addTonesHotkey));
-  store.writeString(u"switchIndicator", utf8ToUtf16(settings_.switchIndicator));
-  return true;
+  const std::u16string& folder = runtime->localDataFolder;
+  return app::saveSettings(*runtime->store, settings_,
+                           [&folder](std::string_view bytes) { return publishSettingsSnapshot(folder, bytes); });
 }
 
 void DefaultAppParts::deleteBalloonIcon() {
@@ -124,7 +85,11 @@ bool DefaultAppParts::registerHotkey(int id, uint32_t modifiers, uint32_t key) {
 
 void DefaultAppParts::unregisterHotkey(int id) { UnregisterHotKey(runtime->window, id); }
 
-void DefaultAppParts::log(std::string_view, std::string_view) {}
+void DefaultAppParts::log(std::string_view component, std::string_view text) { logLine(component, text); }
+
+bool DefaultAppParts::logEnabled() { return debugLogEnabled(); }
+
+void DefaultAppParts::flushLogRepeats() { sln::flushLogRepeats(); }
 
 bool DefaultAppParts::runningAsLocalSystem() {
   HANDLE token = nullptr;
@@ -146,7 +111,7 @@ void DefaultAppParts::watchTextPrediction() {
 }
 
 void DefaultAppParts::onTextPredictionChanged() {
-  systemTextPrediction_ = isWindowsTextPredictionOn();
+  settings_.systemTextPrediction = isWindowsTextPredictionOn() ? 1 : 0;
   runtime->prediction.arm();
 }
 

@@ -6,6 +6,7 @@
 #include <sddl.h>
 
 #include "app/app_paths.h"
+#include "core/win/atomic_file.h"
 
 namespace sln::app {
 namespace {
@@ -88,7 +89,8 @@ std::optional<std::string> WinIniFiles::read(const std::u16string& path, uint64_
 }
 
 bool WinIniFiles::writeReplacing(const std::u16string& path, std::string_view bytes) {
-  return writeFileReplacing(path, bytes, true, false) == FileWriteStatus::Written;
+  return writeFileAtomically(wide(path), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true) ==
+         AtomicWriteStatus::Written;
 }
 
 void WinIniFiles::createFolder(const std::u16string& path) { CreateDirectoryW(wide(path), nullptr); }

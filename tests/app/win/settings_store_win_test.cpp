@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/win/app_main.h"
+#include "app/settings_record_store.h"
 #include "app/win/settings_store_win.h"
+#include "tests/app/settings_samples.h"
 #include "tests/support/win/wine_driver.h"
 
 namespace sln::app {
@@ -57,6 +59,28 @@ TEST(RegistryBackendTest, FreshUserAndStrictReading) {
   s.close();
   store.deleteAll();
   EXPECT_FALSE(SettingsStore(store, false).usable());
+}
+
+TEST(SettingsRecordOnDisk, RoundTripInTheRegistryAndInSettingsIni) {
+  PrivateUser user;
+  TempFolder temp;
+  SettingsRecord saved = everythingChanged();
+  std::u16string folder = u16(temp.file(L"Selvarine"));
+  RegistryBackend reg(folder);
+  ASSERT_TRUE(saveSettings(reg, saved, [&](std::string_view b) { return publishSettingsSnapshot(folder, b); }));
+  expectSame(loadSettings(reg, saved.systemTextPrediction != 0), saved);
+  EXPECT_EQ(fileBytes(temp.file(L"Selvarine\\settings.bin")), settingsSnapshotBytes(saved));
+  reg.deleteAll();
+  EXPECT_EQ(GetFileAttributesW(temp.file(L"Selvarine").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  WinIniFiles files;
+  std::u16string ini = u16(temp.file(L"portable\\settings.ini"));
+  {
+    IniBackend store(files, ini);
+    EXPECT_TRUE(saveSettings(store, saved, nullptr));
+  }
+  IniBackend again(files, ini);
+  expectSame(loadSettings(again, saved.systemTextPrediction != 0), saved);
 }
 
 TEST(SnapshotFile, PublishCreatesTheFolderAndKeepsTheOldFileOnFailure) {

@@ -7,6 +7,7 @@
 #include "app/app_controller.h"
 #include "app/win/app_main.h"
 #include "app/win/single_instance.h"
+#include "tests/support/win/temp_files.h"
 #include "tests/support/win/wine_driver.h"
 
 namespace sln::test {
@@ -87,6 +88,7 @@ TEST_F(StartupTest, SecondStartHandsOverAndTheWindowRunsCommands) {
   ASSERT_TRUE(waitForWindow(app::kAppWindowClass, third->pid(), 15000));
   EXPECT_TRUE(waitForLine(folder.file(L"c.txt"), "openSettings 0", 5000));
   EXPECT_FALSE(traced(L"c.txt", "showWelcome"));
+  EXPECT_FALSE(traced(L"c.txt", "saveSettings"));  // nothing changed and settings.bin is current
   PostMessageW(waitForWindow(app::kAppWindowClass, third->pid(), 100), WM_ENDSESSION, TRUE, 0);
   EXPECT_EQ(third->waitExit(10000), 0u);
   EXPECT_TRUE(traced(L"c.txt", "stopHook"));
@@ -181,6 +183,8 @@ TEST(RealProgram, StartsRunsAndCloses) {
   ASSERT_TRUE(program);
   HWND window = waitForWindow(app::kAppWindowClass, program->pid(), 15000);
   ASSERT_TRUE(window);
+  // The first run published the snapshot for the text service.
+  EXPECT_EQ(readFileUtf8(folder.file(L"Selvarine\\settings.bin")).substr(0, 4), "SLNS");
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(program->waitExit(10000), 0u);
   // The program saved as the test prefix's own user; leave that user fresh.

@@ -3,6 +3,8 @@
 // for by class and process, and lines awaited in a log or trace file.
 #include "tests/support/win/wine_driver.h"
 
+#include "tests/support/win/temp_files.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,26 +19,6 @@ std::wstring uniqueName(const wchar_t* prefix) {
   wchar_t name[96];
   swprintf(name, 96, L"%ls%lu-%lu-%u", prefix, GetCurrentProcessId(), GetTickCount(), counter.fetch_add(1));
   return name;
-}
-
-void removeTree(const std::wstring& path) {
-  WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &found);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring full = path + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        removeTree(full);
-      } else {
-        SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(full.c_str());
-      }
-    } while (FindNextFileW(h, &found));
-    FindClose(h);
-  }
-  RemoveDirectoryW(path.c_str());
 }
 
 constexpr wchar_t kUsersKey[] = L"Software\\SelvarineTestUsers";
@@ -63,12 +45,7 @@ std::wstring environmentValue(const wchar_t* name) {
   return std::wstring(buffer, n);
 }
 
-TempFolder::TempFolder() {
-  wchar_t temp[MAX_PATH + 1] = {};
-  GetTempPathW(MAX_PATH + 1, temp);
-  path_ = std::wstring(temp) + uniqueName(L"sln-test-");
-  CreateDirectoryW(path_.c_str(), nullptr);
-}
+TempFolder::TempFolder() : path_(makeTempFolder(L"app")) {}
 
 TempFolder::~TempFolder() { removeTree(path_); }
 
