@@ -1,6 +1,8 @@
 // The settings store for real: the registry under a private user, settings.ini and settings.bin on disk.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/win/app_main.h"
 #include "app/settings_record_store.h"
 #include "app/win/settings_store_win.h"
@@ -97,6 +99,22 @@ TEST(SnapshotFile, PublishCreatesTheFolderAndKeepsTheOldFileOnFailure) {
   EXPECT_FALSE(publishSettingsSnapshot(folder, "newer"));
   EXPECT_EQ(fileBytes(bin), bytes);
   EXPECT_FALSE(publishSettingsSnapshot(u"", bytes));
+}
+
+TEST(SnapshotFile, AReaderHoldingTheFileBrieflyDoesNotLoseThePublish) {
+  TempFolder temp;
+  std::u16string folder = u16(temp.path());
+  ASSERT_TRUE(publishSettingsSnapshot(folder, "old"));
+  std::wstring bin = temp.file(L"settings.bin");
+  HANDLE held = CreateFileW(bin.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread release([held] {
+    Sleep(60);
+    CloseHandle(held);
+  });
+  EXPECT_TRUE(publishSettingsSnapshot(folder, "new"));
+  release.join();
+  EXPECT_EQ(fileBytes(bin), "new");
 }
 
 TEST(SnapshotFile, DifferenceFromTheStoredCopy) {

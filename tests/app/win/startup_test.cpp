@@ -173,21 +173,38 @@ TEST_F(StartupTest, ArchiveFolderAndOneShotModes) {
   EXPECT_TRUE(traced(L"m.txt", "oneShot 2"));
 }
 
-TEST(RealProgram, StartsRunsAndCloses) {
+TEST(RealProgram, StartsLogsHandsOverAndCloses) {
   TempFolder folder;
+  // The program runs as the test prefix's own user: log on for this run, cleaned below.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Selvarine", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr), ERROR_SUCCESS);
+  DWORD on = 1;
+  RegSetValueExW(key, L"debugLogging", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), 4);
+  RegCloseKey(key);
+  CreateDirectoryW(folder.file(L"AppData").c_str(), nullptr);
+  CreateDirectoryW(folder.file(L"AppData\\Local").c_str(), nullptr);
   ChildOptions options;
   options.exe = SLN_APP_EXE;
   options.args = L"--background";
-  options.env = {{L"LOCALAPPDATA", folder.path()}};
+  options.env = {{L"LOCALAPPDATA", folder.path()}, {L"USERPROFILE", folder.path()}};
   auto program = startChild(options);
   ASSERT_TRUE(program);
   HWND window = waitForWindow(app::kAppWindowClass, program->pid(), 15000);
   ASSERT_TRUE(window);
+  std::wstring log = folder.file(L"AppData\\Local\\Selvarine\\debug.log");
+  EXPECT_TRUE(waitForLine(log, "[app] started 1.3.20.0", 5000));
+  EXPECT_TRUE(waitForLine(log, "[app] keyboard at start: ", 100));
   // The first run published the snapshot for the text service.
   EXPECT_EQ(readFileUtf8(folder.file(L"Selvarine\\settings.bin")).substr(0, 4), "SLNS");
+
+  options.args = L"--background";
+  auto second = startChild(options);
+  EXPECT_EQ(second->waitExit(15000), 0u);
+  EXPECT_EQ(windowsOfClass(app::kAppWindowClass).size(), 1u);
+
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(program->waitExit(10000), 0u);
-  // The program saved as the test prefix's own user; leave that user fresh.
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Selvarine");
   RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Selvarine");
 }
