@@ -21,6 +21,7 @@ struct AppRuntime {
   HINSTANCE instance = nullptr;
   bool portable = false;
   HWND window = nullptr;
+  HWND rememberedForeground = nullptr;  // the window the user typed in before the app's own
   std::unique_ptr<IniFiles> iniFiles;
   std::unique_ptr<SettingsBackend> store;
   std::u16string localDataFolder;  // installed copy only
@@ -136,8 +137,8 @@ class DefaultAppParts : public AppParts {
   bool addKeyboard() override { return false; }
   bool makeKeyboardDefault() override { return false; }
   bool selectKeyboard() override { return false; }
-  void rememberPreviousKeyboard() override {}
-  void rememberForeground() override {}
+  void rememberPreviousKeyboard() override;
+  void rememberForeground() override;
   void startHookControl() override {}
   void watchTextPrediction() override;
   void exportAppLanguageFileAtStart() override {}

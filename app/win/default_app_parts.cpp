@@ -91,6 +91,29 @@ bool DefaultAppParts::logEnabled() { return debugLogEnabled(); }
 
 void DefaultAppParts::flushLogRepeats() { sln::flushLogRepeats(); }
 
+void DefaultAppParts::rememberForeground() {
+  HWND foreground = GetForegroundWindow();
+  DWORD pid = 0;
+  if (foreground == GetDesktopWindow() || foreground == GetShellWindow()) return;
+  if (foreground && GetWindowThreadProcessId(foreground, &pid) && pid != GetCurrentProcessId()) {
+    runtime->rememberedForeground = foreground;
+  }
+}
+
+void DefaultAppParts::rememberPreviousKeyboard() {
+  HKL layout = nullptr;
+  DWORD thread = runtime->rememberedForeground ? GetWindowThreadProcessId(runtime->rememberedForeground, nullptr) : 0;
+  if (thread) {
+    layout = GetKeyboardLayout(thread);
+  } else {
+    SystemParametersInfoW(SPI_GETDEFAULTINPUTLANG, 0, &layout, 0);
+  }
+  // Wine answers the default-language query with 0: this thread's layout is the same choice.
+  if (!layout) layout = GetKeyboardLayout(0);
+  auto value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(layout));
+  if (value != 0 && LOWORD(value) != 0x042A) writeSettingQword(*runtime->store, u"previousKeyboard", value);
+}
+
 bool DefaultAppParts::runningAsLocalSystem() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;

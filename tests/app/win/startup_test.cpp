@@ -6,6 +6,7 @@
 
 #include "app/app_controller.h"
 #include "app/win/app_main.h"
+#include "app/win/settings_store_win.h"
 #include "app/win/single_instance.h"
 #include "tests/support/win/temp_files.h"
 #include "tests/support/win/wine_driver.h"
@@ -57,6 +58,12 @@ TEST_F(StartupTest, SecondStartHandsOverAndTheWindowRunsCommands) {
   EXPECT_TRUE(traced(L"a.txt", "showWelcome"));  // first run
   EXPECT_TRUE(traced(L"a.txt", "saveSettings"));
   EXPECT_FALSE(traced(L"a.txt", "openSettings 0"));  // the welcome window stands in
+  // A new user whose keyboard list lacks ours: remembered what was active, added ours.
+  EXPECT_TRUE(traced(L"a.txt", "log app: keyboard at start: missing, added, default, selected"));
+  app::RegistryBackend store(u"");  // the children's user is ours too
+  EXPECT_NE(app::readSettingQword(store, u"previousKeyboard", 0), 0u);
+  EXPECT_TRUE(app::readSettingFlag(store, u"onboardingDone"));
+  EXPECT_FALSE(app::readSettingFlag(store, u"mixedCardPending"));
 
   auto second = app(L"--command 4", L"b.txt");
   ASSERT_TRUE(second);
