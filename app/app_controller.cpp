@@ -184,6 +184,12 @@ void AppController::onTaskbarCreated() {
   host_.updateTrayIcon();
 }
 
+bool AppController::onEndSession(bool ending) {
+  // The logon ends: no repeat line is written any more.
+  if (ending) logActive = false;
+  return ending;
+}
+
 void AppController::onDestroy() {
   if (logActive) host_.flushLogRepeats();
   host_.endGameModeWatches();

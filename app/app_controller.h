@@ -152,6 +152,8 @@ class AppController {
   void onSwitchKey();
   void onTrayCallback(uint16_t event);
   void onTaskbarCreated();
+  // WM_ENDSESSION: true when the window is to be destroyed (the logon ends).
+  bool onEndSession(bool ending);
   void onDestroy();
   // Trim now or re-arm; returns whether IdleTrimTimer is to be armed again.
   IdleTrimStep onIdleTrimTimer(bool uiWindowOpen, bool textToolBusy, bool recentInput);

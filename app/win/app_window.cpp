@@ -44,7 +44,7 @@ LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam, AppParts
       return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
-      if (wParam) DestroyWindow(window);
+      if (app.onEndSession(wParam != 0)) DestroyWindow(window);
       return 0;
     case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_SETTINGCHANGE:

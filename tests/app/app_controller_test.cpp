@@ -190,7 +190,10 @@ TEST(AppWindow, ShutdownOrderAndTaskbarRestart) {
   EXPECT_EQ(host.calls, (Calls{"flushLog", "endGameMode", "destroyToast", "removeTrayIcon", "unregisterHotkey 21324",
                                "saveLearnedWords", "unwatchPrediction", "stopHook", "quit 0"}));
   host.calls.clear();
-  app.logActive = false;
+  app.logActive = true;
+  EXPECT_FALSE(app.onEndSession(false));
+  EXPECT_TRUE(app.logActive);
+  EXPECT_TRUE(app.onEndSession(true));  // logging off: no repeat line
   app.onDestroy();
   EXPECT_EQ(host.calls.front(), "endGameMode");
   host.calls.clear();
