@@ -227,203 +227,204 @@ const uint8_t kScored2Scores[] = {
     204, 161, 96, 84, 101, 97, 114, 104, 212, 139, 228, 97, 150, 0, 233, 1, 199, 0, 199, 112,
 };
 const char kScored3[] =
-    "addairarearmartaskassbarbeebowboxbrabuscarcoocowcrycurdisdosdryearfarfewfixforgasgoohasherhishoo"
-    "hosinsitslawloolowloxmasmixmownewnornowoafoddoffopsoreouroweownparpeeperpoorefrowsawsaxseesexsir"
-    "sixsowtartaxteetootortowtrytwoupsurnusevowwarwas";
+    "addairaisarearmartaskaspassawnbarbeebisbowboxburbuscarcoocowcrycurdisdosdryearensfarfewfixforgas"
+    "goohasherhishoohosinsitslawloolowloxmasmixmownewnornowoafoddoffopsoreouroweownparpeeperpoorefrow"
+    "sawsaxseesexsirsixsowtartawtaxteetootortowtrytwoupsurnusevexvowwarwas";
 const uint8_t kScored3Scores[] = {
-    131, 0, 156, 139, 219, 0, 143, 97, 144, 0, 177, 0, 164, 0, 148, 124, 111, 152, 122, 138, 148, 121, 112, 124,
-    145, 126, 177, 218, 64, 190, 126, 218, 143, 0, 61, 170, 77, 112, 79, 112, 135, 0, 130, 0, 164, 0, 169, 0,
-    148, 0, 224, 0, 143, 121, 83, 112, 192, 135, 208, 1, 203, 138, 94, 150, 77, 97, 59, 112, 160, 198, 153, 0,
-    85, 147, 141, 163, 68, 97, 84, 159, 119, 169, 85, 163, 185, 0, 132, 126, 210, 109, 70, 104, 125, 0, 193, 0,
-    95, 1, 79, 84, 196, 0, 145, 0, 177, 166, 98, 1, 120, 97, 124, 1, 82, 84, 86, 141, 127, 123, 174, 0,
-    74, 109, 206, 130, 157, 222, 190, 118, 162, 182, 81, 196, 90, 198, 117, 118, 83, 149, 196, 193, 86, 192, 101, 176,
-    177, 188, 191, 0, 86, 151, 82, 84, 172, 0, 99, 149, 160, 0, 220, 0,
+    131, 0, 156, 139, 21, 152, 219, 0, 143, 97, 144, 0, 177, 0, 33, 202, 164, 0, 2, 215, 148, 124, 111, 152,
+    30, 179, 122, 138, 148, 121, 33, 84, 145, 126, 177, 218, 64, 190, 126, 218, 143, 0, 61, 170, 77, 112, 79, 112,
+    135, 0, 130, 0, 21, 123, 164, 0, 169, 0, 148, 0, 224, 0, 143, 121, 83, 112, 192, 135, 208, 1, 203, 138,
+    94, 150, 77, 97, 59, 112, 160, 198, 153, 0, 85, 147, 141, 163, 68, 97, 84, 159, 119, 169, 85, 163, 185, 0,
+    132, 126, 210, 109, 70, 104, 125, 0, 193, 0, 95, 1, 79, 84, 196, 0, 145, 0, 177, 166, 98, 1, 120, 97,
+    124, 1, 82, 84, 86, 141, 127, 123, 174, 0, 74, 109, 206, 130, 157, 222, 190, 118, 162, 182, 81, 196, 90, 198,
+    36, 97, 117, 118, 83, 149, 196, 193, 86, 192, 101, 176, 177, 84, 191, 0, 86, 151, 82, 84, 172, 0, 42, 207,
+    99, 149, 160, 0, 220, 0,
 };
 const char kScored4[] =
-    "alsoareaarmsarmyawaybagsbarnbasebatsbearbeefbeenbeerbeesbestbetsbinsbirdbitsblewblowbookboomborn"
-    "bossbowlbowsboysbranbrimbrowbunsburnburybustbusybutscanscapscardcarecarscasecashcastcatschefchow"
-    "conscookcoolcooncopscorncostcotscowscramcrapcrewcrowcupscurecutsdaredarkdawndaysdeardeepdeerdesk"
-    "diesdipsdirtdocsdoesdogsdoordormdostdotsdowndragdrawdropdrugdustearseaseeasyeggselseendsevereyes"
-    "fairfarmfastfearfeedfeelfeetfirefirmfishfoodfoolfootformfourfreefromgapsgaspgaysgetsgiftgirlgods"
-    "goesgolfgoodgoofgoongoshgowngrabgraygrewgrowgunsgutsguyshairhalfhamshardharmhasthatshearhenshere"
-    "herohipshirehitshoofhookhopshornhosthotshourhumshurthutsjerkjobsjuryjustkeenkeepkeyskidskisskits"
-    "knewknowlairlapslastlawnlaysleftlegslenslesslestletsliarlieslifeliftlipslistloaflookloonloseloss"
-    "lostlotslowslustmaskmastmatsmeetmeremessmistmojomomsmoodmoonmoormoremostmustnapsnearneednestnets"
-    "newsnextnoonnosenutsoatsoddsonesoursoverownspairpansparkpartpasspastpecspestpetspipspisspitspool"
-    "poorpostpraypurepushputsrapsrareratsraysreefrestrimsripsriseriskroofroomrotsrowsrunsrushrustsafe"
-    "sapssaysseemseenseessetssexyshowsinssitsslowsnowsofasoftsonssoonsortstarsunssureswimtapstaxitear"
-    "teentenstermtestthawtheethisthruthustipstitstoestooktopstoretotstourtowntramtraptreetrimtriptrue"
-    "turnusedvansvaryvastveryvestvetsviewvisavowswarmwarnwashwayswearweekwerewifewinswirewisewishwolf"
-    "woodwordworeworkyardyearyourzero";
+    "alsoareaarmsarmyawaybagsbansbapsbarnbasebatsbaysbearbeefbeenbeerbeesbermbestbetsbinsbirdbitsblew"
+    "blowbookboomboorboosbopsbornbossbotsbowlbowsboysbunsburnburybustbusybutscamscanscapscardcarecars"
+    "casecashcastcatscayschefchowcoifconscookcoolcooncooscopscorncostcotscowscrapcrewcumscupscurecusp"
+    "cutsdaisdamsdaredarkdawndaysdeardeepdeerdeskdiesdimsdipsdirtdocsdoesdogsdonsdoordormdostdotsdown"
+    "dragdrawdropdrugdustearseasyeggselseendsevereyesfairfarmfastfearfeedfeelfeetfirefirmfishfoodfool"
+    "footformfourfreefromgapsgaspgatsgaysgetsgiftgirlgodsgoesgolfgoodgoofgoongoshgowngrabgraygrewgrow"
+    "gunsgustgutsguyshairhalfhamshardharmhasphasthatshearhenshereherohipshirehitshoofhookhopshorahorn"
+    "hosthotshourhumshurthutsjerkjobsjuryjustkeenkeepkeyskidskisskitsknewknowlairlapslastlawnlaysleft"
+    "legslenslesslestletsliarlieslifeliftlipslisplistloaflookloomloonlooslornloselosslostlotslowslust"
+    "mastmatsmaximeetmeremessmistmojomomsmoodmoonmoormoosmopsmoremostmotsmowsmustnapsnarynaysnearneed"
+    "nestnetsnewsnextnitsnoonnosenutsoastoatsonesoursoverownspairpansparkpartpasspastpatspecspesopest"
+    "petspipspisspitspoolpoorpostpraypurepushputsrapsrareraspratsraysreefrestrimsripsriseriskroofroom"
+    "rotsrowsrunsrushrustrutssacssafesanssapssarisayssecsseemseenseessetssexyshowsinssitsslowsnowsofa"
+    "softsonssoonsortsotssownsowsstarsunssupssurasureswimtanstapstatstaxitearteemteenteestenstermtest"
+    "tharthawtheethisthustinstipstitstoestooktopstoretotstourtowntramtraptreetriptrowtrueturntutsused"
+    "vansvaryvastvatsveryvestvetsviewvisavowswarmwarnwashwayswearweekwerewifewirewisewishwolfwoodword"
+    "woreworkyardyearyourzero";
 const uint8_t kScored4Scores[] = {
-    163, 0, 145, 0, 141, 0, 147, 0, 185, 0, 128, 0, 115, 232, 132, 0, 101, 175, 140, 0, 122, 193, 200, 220,
-    145, 153, 99, 142, 174, 118, 111, 118, 65, 1, 136, 0, 111, 147, 130, 0, 150, 0, 160, 0, 124, 84, 147, 1,
-    154, 0, 123, 0, 80, 104, 164, 0, 75, 232, 68, 1, 81, 135, 93, 128, 140, 128, 123, 0, 128, 175, 151, 0,
-    78, 175, 106, 174, 89, 142, 147, 0, 178, 0, 136, 0, 168, 0, 145, 0, 125, 166, 122, 166, 113, 164, 104, 109,
-    84, 84, 136, 0, 162, 0, 74, 152, 147, 112, 116, 97, 140, 126, 62, 126, 109, 149, 77, 209, 142, 0, 137, 0,
-    96, 84, 102, 123, 123, 0, 112, 123, 140, 0, 148, 0, 126, 97, 170, 84, 164, 0, 145, 0, 108, 97, 136, 0,
-    126, 0, 62, 112, 127, 0, 70, 97, 183, 0, 139, 0, 169, 0, 105, 104, 73, 1, 90, 1, 197, 84, 127, 0,
-    134, 0, 155, 0, 136, 0, 125, 97, 131, 0, 121, 0, 167, 0, 134, 0, 176, 0, 130, 0, 184, 0, 164, 0,
+    163, 0, 145, 0, 141, 0, 147, 0, 185, 0, 128, 0, 2, 194, 2, 1, 115, 232, 132, 0, 101, 175, 43, 1,
+    140, 0, 122, 193, 200, 220, 145, 153, 99, 142, 40, 109, 174, 118, 111, 118, 65, 1, 136, 0, 111, 147, 130, 0,
+    150, 0, 160, 0, 124, 84, 21, 189, 38, 196, 14, 155, 147, 1, 154, 0, 53, 97, 123, 0, 80, 104, 164, 0,
+    93, 128, 140, 128, 123, 0, 128, 175, 151, 0, 78, 175, 56, 146, 106, 174, 89, 142, 147, 0, 178, 0, 136, 0,
+    168, 0, 145, 0, 125, 166, 122, 166, 14, 109, 113, 164, 104, 109, 21, 147, 84, 84, 136, 0, 162, 0, 74, 152,
+    30, 199, 147, 112, 116, 97, 140, 126, 62, 126, 109, 149, 142, 0, 137, 0, 21, 112, 102, 123, 123, 0, 48, 123,
+    112, 123, 48, 128, 55, 167, 140, 0, 148, 0, 126, 97, 170, 84, 164, 0, 145, 0, 108, 97, 136, 0, 126, 0,
+    2, 1, 62, 112, 127, 0, 70, 97, 183, 0, 139, 0, 51, 1, 169, 0, 105, 104, 73, 1, 90, 1, 197, 84,
+    127, 0, 134, 0, 155, 0, 136, 0, 125, 97, 131, 0, 167, 0, 134, 0, 176, 0, 130, 0, 184, 0, 164, 0,
     149, 0, 129, 0, 156, 0, 144, 0, 135, 0, 182, 0, 153, 0, 163, 0, 132, 0, 147, 0, 158, 0, 148, 0,
-    143, 0, 135, 0, 166, 0, 160, 0, 203, 0, 64, 97, 80, 97, 77, 148, 164, 0, 143, 0, 180, 0, 123, 0,
-    164, 0, 126, 0, 207, 0, 84, 158, 84, 97, 129, 0, 103, 1, 144, 0, 123, 130, 129, 0, 141, 128, 141, 0,
-    125, 112, 182, 0, 158, 161, 162, 0, 60, 116, 170, 0, 130, 1, 75, 181, 110, 181, 180, 0, 75, 97, 216, 97,
-    138, 112, 101, 104, 126, 0, 122, 137, 80, 197, 133, 0, 68, 84, 123, 97, 117, 140, 77, 140, 159, 0, 84, 84,
-    166, 0, 72, 173, 131, 0, 128, 0, 135, 0, 217, 0, 96, 97, 184, 0, 138, 0, 169, 0, 153, 0, 71, 104,
-    173, 0, 220, 0, 85, 104, 91, 104, 184, 167, 114, 158, 89, 132, 178, 0, 140, 0, 97, 145, 152, 0, 82, 128,
-    120, 128, 132, 0, 133, 0, 186, 0, 131, 0, 130, 1, 146, 139, 96, 112, 202, 0, 76, 1, 159, 141, 129, 0,
-    168, 154, 141, 154, 60, 104, 100, 145, 122, 0, 79, 169, 73, 169, 172, 0, 106, 1, 146, 0, 92, 150, 89, 152,
-    97, 112, 131, 0, 138, 182, 82, 144, 195, 0, 172, 112, 184, 137, 71, 1, 147, 0, 195, 0, 112, 195, 82, 195,
-    159, 0, 176, 0, 120, 145, 144, 0, 139, 205, 83, 1, 121, 0, 150, 0, 132, 0, 195, 0, 121, 121, 133, 1,
-    83, 1, 144, 0, 167, 0, 151, 0, 154, 1, 62, 1, 88, 1, 100, 1, 72, 1, 125, 0, 90, 1, 137, 0,
-    155, 0, 131, 0, 132, 0, 126, 0, 144, 0, 125, 0, 59, 144, 123, 0, 119, 133, 96, 130, 94, 126, 163, 156,
-    65, 1, 75, 1, 128, 0, 138, 0, 132, 121, 176, 129, 68, 124, 80, 104, 130, 84, 130, 0, 86, 170, 156, 0,
-    64, 140, 170, 0, 156, 0, 174, 84, 133, 0, 117, 146, 129, 0, 178, 0, 108, 1, 110, 138, 145, 0, 130, 0,
-    101, 1, 130, 0, 120, 1, 167, 1, 157, 0, 147, 0, 69, 104, 192, 0, 130, 0, 86, 123, 127, 1, 127, 0,
-    95, 224, 84, 1, 120, 1, 147, 112, 78, 84, 127, 129, 226, 174, 61, 190, 114, 183, 109, 84, 114, 145, 114, 121,
-    172, 0, 105, 138, 107, 1, 68, 118, 130, 0, 166, 84, 76, 1, 125, 0, 143, 121, 95, 84, 147, 0, 166, 0,
-    170, 97, 172, 0, 71, 154, 69, 149, 102, 150, 194, 0, 100, 133, 62, 133, 134, 0, 95, 143, 103, 135, 139, 0,
-    126, 0, 135, 0, 139, 0, 152, 0, 165, 0, 199, 0, 172, 0, 122, 0, 128, 0, 128, 0, 165, 0, 122, 0,
-    127, 0, 165, 0, 123, 0, 186, 0, 126, 0, 168, 0, 222, 0, 123, 0,
+    143, 0, 135, 0, 166, 0, 160, 0, 203, 0, 64, 97, 80, 97, 48, 1, 77, 148, 164, 0, 143, 0, 180, 0,
+    123, 0, 164, 0, 126, 0, 207, 0, 84, 158, 84, 97, 129, 0, 103, 1, 144, 0, 123, 0, 129, 0, 141, 0,
+    141, 0, 57, 112, 125, 112, 182, 0, 158, 161, 162, 0, 60, 116, 170, 0, 130, 1, 21, 84, 75, 181, 110, 181,
+    180, 0, 75, 97, 216, 97, 138, 112, 101, 104, 126, 0, 122, 137, 80, 197, 133, 0, 68, 84, 33, 161, 123, 97,
+    117, 140, 77, 140, 159, 0, 84, 84, 166, 0, 72, 173, 131, 0, 128, 0, 135, 0, 217, 0, 96, 97, 184, 0,
+    138, 0, 169, 0, 153, 0, 71, 104, 173, 0, 220, 0, 85, 104, 91, 104, 184, 167, 114, 158, 89, 132, 178, 0,
+    140, 0, 97, 145, 152, 0, 82, 128, 120, 128, 132, 0, 133, 0, 186, 0, 131, 0, 130, 1, 55, 1, 146, 139,
+    96, 112, 202, 0, 55, 84, 76, 1, 21, 135, 33, 118, 159, 141, 129, 0, 168, 154, 141, 154, 60, 104, 100, 145,
+    79, 169, 73, 169, 49, 173, 172, 0, 106, 1, 146, 0, 92, 150, 89, 152, 97, 112, 131, 0, 138, 182, 82, 144,
+    56, 121, 55, 109, 195, 0, 172, 112, 30, 112, 42, 146, 184, 137, 71, 1, 48, 160, 38, 109, 147, 0, 195, 0,
+    112, 195, 82, 195, 159, 0, 176, 0, 21, 1, 120, 145, 144, 0, 139, 205, 2, 1, 83, 1, 150, 0, 132, 0,
+    195, 0, 121, 121, 133, 1, 83, 1, 144, 0, 167, 0, 151, 0, 154, 1, 54, 1, 62, 1, 46, 1, 88, 1,
+    100, 1, 72, 1, 125, 0, 90, 1, 137, 0, 155, 0, 131, 0, 132, 0, 126, 0, 144, 0, 125, 0, 59, 144,
+    123, 0, 30, 144, 119, 133, 96, 130, 94, 126, 163, 156, 65, 1, 75, 1, 128, 0, 138, 0, 132, 121, 176, 129,
+    68, 124, 80, 104, 130, 84, 130, 0, 86, 170, 26, 170, 45, 1, 156, 0, 57, 124, 64, 140, 56, 123, 170, 0,
+    33, 104, 156, 0, 174, 84, 133, 0, 117, 146, 129, 0, 178, 0, 108, 1, 110, 138, 145, 0, 130, 0, 101, 1,
+    130, 0, 120, 1, 167, 1, 157, 0, 38, 157, 51, 176, 38, 84, 147, 0, 69, 104, 2, 97, 26, 146, 192, 0,
+    130, 0, 38, 171, 86, 123, 46, 145, 127, 1, 127, 0, 14, 121, 95, 224, 40, 196, 84, 1, 120, 1, 147, 112,
+    54, 183, 78, 84, 127, 129, 226, 174, 114, 183, 58, 186, 109, 84, 114, 145, 114, 121, 172, 0, 105, 138, 107, 1,
+    68, 118, 130, 0, 166, 84, 76, 1, 125, 0, 143, 121, 147, 0, 14, 162, 166, 0, 170, 97, 49, 84, 172, 0,
+    71, 154, 69, 149, 102, 150, 36, 150, 194, 0, 100, 133, 62, 133, 134, 0, 95, 143, 103, 135, 139, 0, 126, 0,
+    135, 0, 139, 0, 152, 0, 165, 0, 199, 0, 172, 0, 128, 0, 128, 0, 165, 0, 122, 0, 127, 0, 165, 0,
+    123, 0, 186, 0, 126, 0, 168, 0, 222, 0, 123, 0,
 };
 const char kScored5[] =
-    "actorafteragreealarmalertallowangerangryapartarguearmedasideaskedawakeawareawfulballsbangsbased"
-    "beastbeepsbeetsbelowbillsbirdsbirthblessbloodboardbonesbooksboostboothbootsboredbrainbravebrawn"
-    "breadbreakbridebringbrokebucksbuddycallscardscarescarrycasescausecentschairchaoscharmchasecheer"
-    "chestchinschipschoirchopschosechumschurnclassclearclosecoastcolorcomescoonscourtcovercrackcrash"
-    "crazycreamcrimecrosscrowddirtydoorsdownsdramadrawndreamdressdrinkdrivedrovedrugsdrunkearlyearth"
-    "enjoyentereveryexactexistextrafacesfactsfallsfavorfeelsfeverfifthfiftyfilesfindsfiredfirstfixed"
-    "fleshfloorfocusfolksforcefreakfreshfrontfruitgamesghostgirlsgivesglassglorygradegrandgravegreat"
-    "greengroupgrownguardguessguesthandshangshatesheadsheardhearthelpshillshiredhonorhootshorsehours"
-    "househurtsideasissuejokeskeepskillskindskneesknifeknownknowslargelaterleadslearnleastlikeslines"
-    "livesloanslongslooksloopslooseloserlousyloverloveslowerlungsmakesmarchmarksmarrymayormeansmeets"
-    "mercymilesmindsmixedmousemovesmusicnamesnastyneedsnervenevernoisenotesnurseofferoftenolderorder"
+    "actorafteragreealarmalertallowangryapartarmedasideaskedawakeawareawfulballsbangsbasedbeastbeeps"
+    "beetsbelowbesetbillsbirdsbirthblessbloodboardbonesbongsbooksboostboothbootsboredbrainbravebread"
+    "breakbridebringbrokebucksbuddycallscardscarescarrycasescausecentschairchaoscharmchasechatschest"
+    "chinschipschitschocschoirchopschosechumschurnclassclearclosecoastcolorcomescoonscoopscourtcover"
+    "crackcrashcrazycreamcrimecrosscrowddirtydoorsdownsdramadreamdressdrinkdrivedrovedrugsdrunkearly"
+    "earthenjoyentereveryexactexistextrafacesfactsfallsfavorfeelsfeverfilesfindsfiredfirstfixedflesh"
+    "floorfocusfolksforcefreakfreshfrontfruitgamesghostgirlsgivesglassglorygradegrandgravegreatgreen"
+    "groupgrownguardguessguesthandshangshatesheadsheardhearthelpshillshiredhonorhootshorsehourshouse"
+    "hurtsideasissuejokeskeepskillskindskneesknifeknownknowslargelaterlearnleastlikeslineslivesloans"
+    "longslooksloomsloonsloopslooselootsloserlousyloverloveslowerlungsmakesmarchmarksmarrymayormeans"
+    "meetsmercymilesmindsmixedmovesmusicnamesnastyneedsnervenevernoisenotesnurseofferoftenolderorder"
     "otherownerpantspaperpartspartypillsplansplayspowerpresspriceprideprintprizeproofproudprovepulse"
-    "pursepussyqueenquestquitsraiserelaxresetringsriverrocksroomsroostrootsrulessaranscarescaryscore"
-    "screwseatsseemssenseservesharesharpshiftshipsshirtshoesshootshortshotsshowssignssleepsmartsongs"
-    "sorrysparespeedsportstaffstarsstartstaysstepsstoodstopsstorestormstorystuffsuckssugarsuperswear"
-    "sweatsweetswellswingswordtakestalkstastetearsteethtellstermsteststheirtherethesethiefthirdthose"
-    "threethrewthrowtimestiredtoasttowertownstracetracktradetrailtraintrapstrashtreattreestrialtrick"
-    "triedtrucktrulytrunktrusttruthturnstwiceunderunitsupsetusingusualvirusvisitwallswantswastewater"
-    "weeksweirdwheelwhorewhosewingswoodswordsworksworldworryworseworstworthwritewrongwroteyearsyours";
+    "pussyqueenquestquitsraiserelaxresetringsriverrocksroomsroostrootsrulesrungssaranscarescaryscore"
+    "screwseatsseemsseepssenseservesharesharpshiftshirtshoesshootshortshotsshowssignssleepsmartsongs"
+    "sorrysparespeedstaffstarsstartstepsstoodstopsstorestormstorystuffsuckssugarsuperswearsweatsweet"
+    "swellswingswordtakestalkstastetearsteethtellstermsteststheirtherethesethiefthinsthirdthosethree"
+    "threwthrowtimestiredtoasttowertownstracktradetraintramstrapstrashtreattreestrialtricktriedtrots"
+    "trucktrulytrusttruthturnstwiceunderunitsupsetusingusualvisitwallswantswastewaterweeksweirdwheel"
+    "whorewhosewoodswordsworksworldworryworseworstworthwritewrongwroteyearsyours";
 const uint8_t kScored5Scores[] = {
-    127, 0, 183, 0, 143, 0, 129, 0, 123, 0, 136, 0, 122, 0, 141, 0, 137, 0, 122, 0, 124, 0, 125, 0,
-    164, 0, 127, 0, 132, 0, 142, 0, 134, 0, 80, 129, 127, 0, 126, 0, 89, 160, 70, 135, 128, 0, 123, 0,
-    127, 0, 128, 0, 132, 0, 161, 0, 142, 0, 130, 0, 143, 0, 96, 128, 122, 0, 121, 128, 122, 0, 146, 0,
-    130, 0, 60, 112, 128, 0, 164, 0, 125, 0, 171, 0, 151, 0, 140, 0, 151, 0, 146, 0, 137, 0, 134, 0,
-    143, 0, 128, 0, 170, 0, 124, 0, 138, 147, 109, 147, 118, 1, 131, 0, 121, 0, 135, 133, 64, 180, 119, 84,
-    99, 84, 100, 139, 121, 118, 61, 130, 61, 109, 153, 0, 160, 0, 164, 0, 127, 0, 134, 0, 164, 0, 58, 1,
-    150, 0, 149, 0, 131, 0, 128, 0, 168, 0, 138, 0, 144, 0, 140, 0, 133, 0, 143, 0, 132, 0, 80, 1,
-    122, 0, 111, 97, 155, 0, 148, 0, 166, 0, 158, 0, 129, 0, 137, 0, 145, 0, 151, 0, 150, 0, 147, 0,
-    129, 0, 180, 0, 124, 0, 129, 0, 141, 0, 127, 0, 128, 0, 126, 0, 144, 0, 144, 0, 122, 0, 121, 0,
-    121, 0, 127, 0, 129, 0, 142, 0, 187, 0, 130, 0, 124, 0, 150, 0, 129, 0, 145, 0, 144, 0, 133, 0,
-    140, 0, 160, 0, 124, 0, 136, 0, 133, 0, 163, 0, 143, 0, 141, 0, 123, 0, 129, 0, 142, 0, 127, 0,
-    187, 0, 145, 0, 145, 0, 126, 0, 141, 0, 176, 0, 134, 0, 165, 0, 102, 116, 127, 0, 135, 0, 174, 0,
-    166, 0, 123, 0, 122, 0, 131, 0, 149, 0, 60, 133, 149, 0, 163, 0, 179, 0, 133, 0, 134, 0, 131, 0,
-    123, 0, 139, 1, 122, 0, 124, 0, 127, 0, 137, 0, 154, 0, 166, 0, 135, 0, 169, 0, 122, 0, 153, 0,
-    163, 0, 145, 0, 134, 0, 156, 0, 88, 1, 70, 145, 170, 0, 72, 137, 135, 0, 127, 0, 125, 0, 127, 0,
-    145, 0, 128, 0, 111, 142, 165, 0, 125, 0, 124, 0, 151, 0, 130, 0, 164, 0, 109, 84, 126, 0, 148, 0,
-    123, 0, 123, 0, 121, 0, 128, 0, 157, 0, 139, 0, 124, 0, 158, 0, 125, 0, 196, 0, 132, 0, 126, 0,
+    127, 0, 183, 0, 143, 0, 129, 0, 123, 0, 136, 0, 141, 0, 137, 0, 124, 0, 125, 0, 164, 0, 127, 0,
+    132, 0, 142, 0, 134, 0, 80, 129, 127, 0, 126, 0, 89, 160, 70, 135, 128, 0, 48, 135, 123, 0, 127, 0,
+    128, 0, 132, 0, 161, 0, 142, 0, 130, 0, 30, 198, 143, 0, 96, 128, 122, 0, 121, 128, 122, 0, 146, 0,
+    130, 0, 128, 0, 164, 0, 125, 0, 171, 0, 151, 0, 140, 0, 151, 0, 146, 0, 137, 0, 134, 0, 143, 0,
+    128, 0, 170, 0, 124, 0, 138, 147, 109, 147, 118, 1, 131, 0, 56, 146, 135, 133, 64, 180, 119, 84, 33, 126,
+    2, 128, 99, 84, 100, 139, 121, 118, 61, 130, 61, 109, 153, 0, 160, 0, 164, 0, 127, 0, 134, 0, 164, 0,
+    58, 1, 2, 118, 150, 0, 149, 0, 131, 0, 128, 0, 168, 0, 138, 0, 144, 0, 140, 0, 133, 0, 143, 0,
+    132, 0, 80, 1, 122, 0, 155, 0, 148, 0, 166, 0, 158, 0, 129, 0, 137, 0, 145, 0, 151, 0, 150, 0,
+    147, 0, 129, 0, 180, 0, 124, 0, 129, 0, 141, 0, 127, 0, 128, 0, 126, 0, 144, 0, 144, 0, 122, 0,
+    127, 0, 129, 0, 142, 0, 187, 0, 130, 0, 124, 0, 150, 0, 129, 0, 145, 0, 144, 0, 133, 0, 140, 0,
+    160, 0, 124, 0, 136, 0, 133, 0, 163, 0, 143, 0, 141, 0, 123, 0, 129, 0, 142, 0, 127, 0, 187, 0,
+    145, 0, 145, 0, 126, 0, 141, 0, 176, 0, 134, 0, 165, 0, 102, 116, 127, 0, 135, 0, 174, 0, 166, 0,
+    123, 0, 122, 0, 131, 0, 149, 0, 60, 133, 149, 0, 163, 0, 179, 0, 133, 0, 134, 0, 131, 0, 123, 0,
+    139, 1, 122, 0, 124, 0, 127, 0, 137, 0, 154, 0, 166, 0, 135, 0, 169, 0, 153, 0, 163, 0, 145, 0,
+    134, 0, 156, 0, 88, 1, 70, 145, 170, 0, 54, 137, 51, 104, 72, 137, 135, 0, 2, 121, 127, 0, 125, 0,
+    127, 0, 145, 0, 128, 0, 111, 142, 165, 0, 125, 0, 124, 0, 151, 0, 130, 0, 164, 0, 109, 84, 126, 0,
+    148, 0, 123, 0, 123, 0, 128, 0, 157, 0, 139, 0, 124, 0, 158, 0, 125, 0, 196, 0, 132, 0, 126, 0,
     136, 0, 145, 0, 140, 0, 135, 0, 158, 0, 185, 0, 125, 0, 141, 0, 151, 0, 129, 0, 165, 0, 126, 0,
     140, 0, 129, 0, 157, 0, 141, 0, 139, 0, 128, 0, 122, 0, 124, 0, 132, 0, 147, 0, 144, 0, 125, 0,
-    122, 0, 127, 0, 140, 161, 102, 171, 85, 84, 140, 0, 150, 0, 90, 121, 129, 0, 140, 0, 125, 0, 127, 0,
-    68, 118, 102, 118, 143, 0, 68, 1, 131, 0, 127, 0, 129, 0, 133, 0, 124, 0, 159, 0, 155, 0, 133, 0,
-    144, 0, 125, 0, 124, 0, 122, 0, 137, 0, 145, 0, 159, 0, 147, 0, 128, 0, 135, 0, 124, 0, 164, 0,
-    149, 0, 124, 176, 193, 0, 130, 0, 135, 0, 122, 0, 130, 0, 137, 0, 171, 0, 121, 0, 126, 0, 127, 0,
-    124, 0, 147, 0, 130, 0, 164, 0, 170, 0, 126, 0, 133, 0, 127, 0, 148, 0, 124, 0, 157, 0, 123, 0,
-    127, 0, 127, 0, 153, 0, 125, 0, 139, 0, 124, 0, 137, 0, 139, 0, 124, 0, 125, 0, 183, 0, 216, 240,
-    188, 214, 126, 0, 145, 0, 185, 0, 179, 240, 135, 0, 155, 168, 164, 0, 152, 0, 131, 128, 124, 0, 100, 104,
-    122, 0, 140, 0, 132, 0, 121, 0, 149, 0, 97, 97, 124, 0, 139, 0, 130, 0, 138, 0, 137, 0, 161, 0,
-    145, 0, 132, 0, 122, 0, 160, 134, 161, 0, 138, 0, 142, 0, 167, 0, 122, 0, 145, 0, 144, 0, 133, 0,
-    121, 0, 141, 0, 126, 0, 170, 0, 139, 0, 164, 0, 155, 0, 150, 0, 127, 0, 123, 0, 142, 0, 122, 0,
-    129, 0, 154, 0, 151, 0, 176, 0, 168, 0, 150, 0, 140, 0, 152, 0, 154, 0, 179, 0, 144, 0, 180, 0,
-    163, 0,
+    127, 0, 140, 161, 102, 171, 85, 84, 140, 0, 150, 0, 90, 121, 129, 0, 140, 0, 125, 0, 127, 0, 68, 118,
+    102, 118, 143, 0, 33, 104, 68, 1, 131, 0, 127, 0, 129, 0, 133, 0, 124, 0, 159, 0, 38, 97, 155, 0,
+    133, 0, 144, 0, 125, 0, 124, 0, 137, 0, 145, 0, 159, 0, 147, 0, 128, 0, 135, 0, 124, 0, 164, 0,
+    149, 0, 124, 176, 193, 0, 130, 0, 135, 0, 130, 0, 137, 0, 171, 0, 126, 0, 127, 0, 124, 0, 147, 0,
+    130, 0, 164, 0, 170, 0, 126, 0, 133, 0, 127, 0, 148, 0, 124, 0, 157, 0, 123, 0, 127, 0, 127, 0,
+    153, 0, 125, 0, 139, 0, 124, 0, 137, 0, 139, 0, 124, 0, 125, 0, 183, 0, 216, 240, 188, 214, 126, 0,
+    53, 109, 145, 0, 185, 0, 179, 0, 135, 0, 155, 0, 164, 0, 152, 0, 131, 128, 124, 0, 100, 104, 140, 0,
+    132, 0, 149, 0, 36, 124, 97, 97, 124, 0, 139, 0, 130, 0, 138, 0, 137, 0, 161, 0, 42, 124, 145, 0,
+    132, 0, 160, 134, 161, 0, 138, 0, 142, 0, 167, 0, 122, 0, 145, 0, 144, 0, 133, 0, 141, 0, 126, 0,
+    170, 0, 139, 0, 164, 0, 155, 0, 150, 0, 127, 0, 123, 0, 142, 0, 129, 0, 154, 0, 151, 0, 176, 0,
+    168, 0, 150, 0, 140, 0, 152, 0, 154, 0, 179, 0, 144, 0, 180, 0, 163, 0,
 };
 const char kScored6[] =
-    "aboardaccessacrossaffairaffordafraidagentsagreedalmostalwaysansweranywayappeararoundarrestarrive"
-    "artistaskingasleepassumeassurebabiesbarelybeforebetterbiggerbloodybodiesboringborrowbotherbrains"
-    "breaksbreathbridgebrightbringsbrokenburiedburnedbustedbuttercameracancercareercasinocastlecaused"
-    "centerchargecheesechoosechurchcirclecleverclosedcloserclosetcoffeecornercoursecousincowboycreate"
-    "creditcryingdangerdefenddesertdesiredinnerdirectdoctordollardreamsdrinksdriverduringeasiereasily"
-    "effectefforteitherenergyentireescapeestateexceptexpectexpertfamousfasterfatherfellasfellowfigure"
-    "fingerfinishflowerfollowforcedforcesforestforgetforgotfourthfriendfuturegaragegardengeniusground"
-    "guardsguestsharderhardlyheartshiddenhigherhonesthorseshouseshungryignoreindeedinsaneinsideisland"
-    "issuesitselfkillerkissedladieslatestlaughslawyerleaderleaveslessonletterlightslongerlookedlosing"
-    "marketmastermattermembermemorymiddlemirrormissedmistermonthsmostlymothermoviesmurdermyselfnature"
-    "nearlyneededniggernightsnormalnumberobjectofficeorangeordersothersoutfitpaperspardonpassedperiod"
-    "personphotospiecespissedplacesplayerpleasepointspoisonpoundspowerspreferprettypriestprisonproper"
-    "pushedraisedratherreasonrecordrefuseregretreportrescueresultreturnrightssafetyscaredschoolscream"
-    "screenscriptsearchseasonsecretsecureseeingseemedseniorseriesservedsexualshadowshowedshowersilver"
-    "sisterslowlysmellssoonersoundssourcespeaksspeechspiritsportsspreadspringsquarestairsstandsstarts"
-    "streetstrikestrongsuddensuffersummersuppersurelyswitchsystemtargettheorythingsthinksthreatthroat"
-    "throwntowardtraveltrickstroopstryingturkeyturnedunlessvirginvisionwindowwinnerwinterwonderworked"
-    "writeryellow";
+    "aboardaccessacrossaffairaffordafraidagentsagreedalmostalwaysansweranywayappeararoundarrestartist"
+    "askingasleepassumeassurebabiesbarelybeforebetterbiggerbloodybodiesboringborrowbotherbrainsbreath"
+    "bridgebrightbringsbrokenburiedburnedbustedbuttercameracancercareercasinocastlecausedcentercharge"
+    "cheesechoosechurchcirclecleverclosedcloserclosetcoffeecornercoursecousincreatecreditcryingdanger"
+    "desertdesiredinnerdirectdoctordollardreamsdrinksdriverduringeasiereasilyeffecteitherenergyentire"
+    "escapeestateexceptexpectexpertfamousfasterfatherfellasfellowfigurefingerfinishflowerfollowforced"
+    "forcesforgetforgotfourthfriendfuturegaragegardengeniusgroundguardsguestsharderhardlyheartshidden"
+    "higherhonesthorseshungryindeedinsaneinsideislanditselfkillerkissedladieslaughslawyerleaderleaves"
+    "lessonletterlightslongerlookedlosingmarketmastermattermembermemorymiddlemirrormissedmistermonths"
+    "mostlymothermoviesmurdermyselfnaturenearlyneededniggernightsnormalnumberobjectofficeorangeorders"
+    "othersoutfitpaperspardonpassedperiodpersonphotospiecespissedplacesplayerpleasepointspoisonpounds"
+    "powerspreferprettypriestprisonproperpushedraisedratherreasonrecordrefuseregretreportrescuereturn"
+    "rightssafetyscaredschoolscreamscreensearchseasonsecretsecureseeingseemedseniorseriessexualshadow"
+    "showedshowersilversisterslowlysmellssoonersoundssourcespeaksspeechspiritsportsspreadspringsquare"
+    "stairsstandsstartsstreetstrikestrongsuddensuffersummersurelyswitchsystemtargettheorythingsthinks"
+    "threatthroatthrowntowardtraveltryingturkeyturnedunlessvisionwindowwinnerwinterwonderworkedwriter"
+    "yellow";
 const uint8_t kScored6Scores[] = {
     127, 0, 130, 0, 149, 0, 129, 0, 136, 0, 166, 0, 123, 0, 132, 0, 162, 0, 183, 0, 160, 0, 165, 0,
-    125, 0, 185, 0, 141, 0, 121, 0, 128, 0, 154, 0, 138, 0, 131, 0, 122, 0, 131, 0, 129, 0, 186, 0,
-    186, 0, 139, 0, 134, 0, 131, 0, 128, 0, 129, 0, 143, 0, 128, 0, 121, 0, 136, 0, 137, 0, 136, 0,
-    132, 0, 144, 0, 131, 0, 128, 0, 125, 0, 123, 0, 140, 0, 124, 0, 136, 0, 122, 0, 123, 0, 127, 0,
-    137, 0, 148, 0, 134, 0, 137, 0, 144, 0, 123, 0, 128, 0, 139, 0, 137, 0, 127, 0, 157, 0, 139, 0,
-    178, 0, 138, 0, 121, 0, 126, 0, 137, 0, 139, 0, 136, 0, 121, 0, 128, 0, 122, 0, 162, 0, 125, 0,
-    167, 0, 128, 0, 142, 0, 131, 0, 137, 0, 145, 0, 134, 0, 124, 0, 125, 0, 122, 0, 161, 0, 131, 0,
-    146, 0, 136, 0, 123, 0, 152, 0, 151, 0, 124, 0, 136, 0, 136, 0, 180, 0, 134, 0, 141, 0, 155, 0,
-    133, 0, 150, 0, 124, 0, 154, 0, 127, 0, 123, 0, 121, 0, 168, 0, 150, 0, 127, 0, 175, 0, 151, 0,
-    128, 0, 127, 0, 132, 0, 145, 0, 126, 0, 127, 0, 129, 0, 139, 0, 125, 0, 123, 0, 128, 0, 145, 0,
-    135, 0, 121, 0, 146, 0, 121, 0, 134, 0, 134, 0, 163, 0, 134, 0, 121, 0, 134, 0, 142, 0, 128, 0,
-    156, 0, 121, 0, 126, 0, 146, 0, 130, 0, 136, 0, 130, 0, 147, 0, 140, 0, 150, 0, 153, 0, 139, 0,
-    132, 0, 148, 0, 173, 0, 128, 0, 138, 0, 148, 0, 125, 0, 148, 0, 136, 0, 159, 0, 127, 0, 177, 0,
-    137, 0, 152, 0, 172, 0, 136, 0, 131, 0, 149, 0, 122, 0, 131, 0, 144, 0, 165, 0, 127, 0, 163, 0,
-    124, 0, 142, 0, 150, 0, 126, 0, 139, 0, 143, 0, 139, 0, 128, 0, 163, 0, 122, 0, 132, 0, 126, 0,
-    139, 0, 133, 0, 192, 0, 130, 0, 126, 0, 130, 0, 132, 0, 131, 0, 174, 0, 127, 0, 143, 0, 126, 0,
-    123, 0, 127, 0, 152, 0, 162, 0, 147, 0, 123, 0, 127, 0, 151, 0, 126, 0, 122, 0, 149, 0, 129, 0,
-    131, 0, 155, 0, 171, 0, 127, 0, 125, 0, 122, 0, 138, 0, 130, 0, 152, 0, 126, 0, 152, 0, 140, 0,
-    127, 0, 122, 0, 122, 0, 131, 0, 123, 0, 137, 0, 135, 0, 130, 0, 160, 0, 126, 0, 128, 0, 133, 0,
-    158, 0, 128, 0, 123, 0, 133, 0, 138, 0, 128, 0, 130, 0, 130, 0, 130, 0, 125, 0, 123, 0, 137, 0,
-    157, 0, 136, 0, 148, 0, 131, 0, 124, 0, 146, 0, 122, 0, 128, 0, 128, 0, 149, 0, 133, 0, 128, 0,
-    184, 0, 151, 0, 123, 0, 132, 0, 123, 0, 125, 0, 131, 0, 121, 0, 122, 0, 176, 0, 124, 0, 151, 0,
-    152, 0, 121, 0, 125, 0, 148, 0, 130, 0, 127, 0, 153, 0, 153, 0, 125, 0, 131, 0,
+    125, 0, 185, 0, 141, 0, 128, 0, 154, 0, 138, 0, 131, 0, 122, 0, 131, 0, 129, 0, 186, 0, 186, 0,
+    139, 0, 134, 0, 131, 0, 128, 0, 129, 0, 143, 0, 128, 0, 136, 0, 137, 0, 136, 0, 132, 0, 144, 0,
+    131, 0, 128, 0, 125, 0, 123, 0, 140, 0, 124, 0, 136, 0, 122, 0, 123, 0, 127, 0, 137, 0, 148, 0,
+    134, 0, 137, 0, 144, 0, 123, 0, 128, 0, 139, 0, 137, 0, 127, 0, 157, 0, 139, 0, 178, 0, 138, 0,
+    126, 0, 137, 0, 139, 0, 136, 0, 128, 0, 122, 0, 162, 0, 125, 0, 167, 0, 128, 0, 142, 0, 131, 0,
+    137, 0, 145, 0, 134, 0, 124, 0, 125, 0, 161, 0, 131, 0, 146, 0, 136, 0, 123, 0, 152, 0, 151, 0,
+    124, 0, 136, 0, 136, 0, 180, 0, 134, 0, 141, 0, 155, 0, 133, 0, 150, 0, 124, 0, 154, 0, 127, 0,
+    123, 0, 168, 0, 150, 0, 127, 0, 175, 0, 151, 0, 128, 0, 127, 0, 132, 0, 145, 0, 126, 0, 127, 0,
+    129, 0, 139, 0, 125, 0, 123, 0, 128, 0, 145, 0, 135, 0, 146, 0, 134, 0, 134, 0, 163, 0, 134, 0,
+    134, 0, 142, 0, 128, 0, 156, 0, 126, 0, 146, 0, 130, 0, 136, 0, 130, 0, 147, 0, 140, 0, 150, 0,
+    153, 0, 139, 0, 132, 0, 148, 0, 173, 0, 128, 0, 138, 0, 148, 0, 125, 0, 148, 0, 136, 0, 159, 0,
+    127, 0, 177, 0, 137, 0, 152, 0, 172, 0, 136, 0, 131, 0, 149, 0, 122, 0, 131, 0, 144, 0, 165, 0,
+    127, 0, 163, 0, 124, 0, 142, 0, 150, 0, 126, 0, 139, 0, 143, 0, 139, 0, 128, 0, 163, 0, 122, 0,
+    132, 0, 126, 0, 139, 0, 133, 0, 192, 0, 130, 0, 126, 0, 130, 0, 132, 0, 131, 0, 174, 0, 127, 0,
+    143, 0, 126, 0, 123, 0, 127, 0, 152, 0, 162, 0, 147, 0, 123, 0, 127, 0, 151, 0, 126, 0, 149, 0,
+    129, 0, 131, 0, 155, 0, 171, 0, 127, 0, 125, 0, 138, 0, 130, 0, 152, 0, 126, 0, 152, 0, 140, 0,
+    127, 0, 122, 0, 131, 0, 123, 0, 137, 0, 135, 0, 130, 0, 160, 0, 126, 0, 128, 0, 133, 0, 158, 0,
+    128, 0, 123, 0, 133, 0, 138, 0, 128, 0, 130, 0, 130, 0, 130, 0, 125, 0, 123, 0, 137, 0, 157, 0,
+    136, 0, 148, 0, 131, 0, 124, 0, 146, 0, 128, 0, 128, 0, 149, 0, 133, 0, 128, 0, 184, 0, 151, 0,
+    123, 0, 132, 0, 123, 0, 125, 0, 131, 0, 176, 0, 124, 0, 151, 0, 152, 0, 125, 0, 148, 0, 130, 0,
+    127, 0, 153, 0, 153, 0, 125, 0, 131, 0,
 };
 const char kScored7[] =
-    "addressagainstairportallowedalreadyanimalsanotheranswersanymoreappearsarrivedarticleashamed"
-    "assholeawesomeawfullybastardbecausebecomesbedroombelongsbetweenbiggestbreathebrotherbrought"
-    "burningcarefulcarriedcenturycertainchanceschangeschargesclearlyclientsclosingclothesconcern"
-    "contestcontrolcookingcorrectcountrycouragecoveredcreatedcuriouscustodydarlingdefensedeliver"
-    "dependsdeservedestinydestroydetailsdiscussdiseasedivorcedoctorsdollarsdresseddrivingdropped"
-    "earlierenemiesescapedexactlyexampleexcitedexplainfailurefashionfederalfeelingfiguredfigures"
-    "fingersfishingflowersforeignforeverforgivefortuneforwardfranklyfreedomfriendsfuneralfurther"
-    "garbageglassesgoddamngrowinghappenshearingherselfhimselfhistoryhundredhurtinghusbandinstead"
-    "jealousjourneyjusticekeepingkiddingkissingknowinglaundrylawyerslearnedletterslibrarylicense"
-    "lookingmanagermarriedmattersmeetingmembersmessageminutesmiraclemissingmissionmistakemoments"
-    "monstermorningmysterynaturalneithernervousnowherenuclearnumbersobviousofferedofficerordered"
-    "outsideparentsparkingpartiespartnerpassingpassionpercentperfectpictureplasticpleasedpopular"
-    "preparepresentpretendprivateproblemproceedprocessprogramprojectpromiseprotectpurposepushing"
-    "quarterreasonsrecordsregularreleasereportsrequestrespectresultsrobberyscratchscrewedseconds"
-    "secretsseriousserviceseveralshowingsisterssoldiersomehowstaringstartedstoriesstrangestreets"
-    "subjectsuccesssuggestsupportsupposesurgerysurvivesuspectsweetieteachertheaterthroughtickets"
-    "towardstraffictrainedtrappedtreatedtroubleturninguniformunusualuselessusuallyvictimsvictory"
-    "warningwarrantwastingweaponswearingweatherweddingweekendwhetherwhoeverwindowswitnessworking"
-    "worriedwritingwrittenyounger";
+    "addressagainstairportallowedalreadyanimalsanotheranswersanymoreappearsarrivedashamedasshole"
+    "awesomeawfullybastardbecausebecomesbedroombelongsbetweenbiggestbreathebrotherbroughtburning"
+    "carefulcarriedcenturycertainchanceschangeschargesclearlyclientsclosingclothesconcerncontrol"
+    "cookingcorrectcountrycouragecoveredcreatedcuriousdarlingdefensedeliverdependsdeservedestiny"
+    "destroydetailsdiscussdiseasedivorcedoctorsdollarsdresseddrivingdroppedearlierexactlyexample"
+    "excitedexplainfailurefederalfeelingfiguredfingersfishingflowersforeignforeverforgivefortune"
+    "forwardfreedomfriendsfuneralfurthergarbageglassesgoddamngrowinghappenshearingherselfhimself"
+    "historyhundredhusbandinsteadjealousjourneyjusticekeepingkiddingkissingknowinglearnedletters"
+    "librarylicenselookingmanagermarriedmattersmeetingmembersmessageminutesmiraclemissingmission"
+    "mistakemomentsmonstermorningmysterynaturalneithernervousnowherenumbersobviousofferedofficer"
+    "orderedoutsideparentsparkingpartiespartnerpassingpercentperfectpicturepleasedpopularprepare"
+    "presentpretendprivateproblemproceedprocessprogramprojectpromiseprotectpurposequarterreasons"
+    "recordsregularreleasereportsrequestrespectresultsrobberyscrewedsecondssecretsseriousservice"
+    "severalshowingsisterssoldiersomehowstaringstartedstoriesstrangestreetssubjectsuccesssuggest"
+    "supportsupposesurgerysurvivesuspectsweetieteachertheaterthroughticketstowardstraffictrapped"
+    "treatedtroubleturninguniformunusualuselessusuallyvictimsvictorywarningwarrantwastingweapons"
+    "wearingweatherweddingweekendwhetherwhoeverwindowswitnessworkingworriedwritingwrittenyounger";
 const uint8_t kScored7Scores[] = {
-    139, 0, 162, 0, 133, 0, 136, 0, 170, 0, 134, 0, 178, 0, 129, 0, 161, 0, 123, 0, 133, 0, 122, 0,
-    128, 0, 142, 0, 130, 0, 122, 0, 143, 0, 191, 0, 125, 0, 133, 0, 128, 0, 160, 0, 135, 0, 138, 0,
-    168, 0, 160, 0, 130, 0, 152, 0, 122, 0, 123, 0, 147, 0, 129, 0, 129, 0, 129, 0, 129, 0, 123, 0,
-    127, 0, 150, 0, 127, 0, 121, 0, 155, 0, 126, 0, 136, 0, 158, 0, 125, 0, 130, 0, 125, 0, 127, 0,
-    122, 0, 155, 0, 131, 0, 128, 0, 128, 0, 136, 0, 125, 0, 137, 0, 129, 0, 137, 0, 127, 0, 131, 0,
-    133, 0, 146, 0, 137, 0, 145, 0, 138, 0, 134, 0, 122, 0, 122, 0, 166, 0, 129, 0, 138, 0, 152, 0,
-    122, 0, 121, 0, 125, 0, 159, 0, 145, 0, 121, 0, 131, 0, 125, 0, 137, 0, 124, 0, 148, 0, 146, 0,
-    129, 0, 145, 0, 122, 0, 131, 0, 170, 0, 131, 0, 139, 0, 127, 0, 131, 0, 152, 0, 129, 0, 156, 0,
-    136, 0, 139, 0, 156, 0, 147, 0, 146, 0, 121, 0, 162, 0, 146, 0, 133, 0, 122, 0, 133, 0, 138, 0,
-    155, 0, 125, 0, 136, 0, 121, 0, 121, 0, 141, 0, 133, 0, 125, 0, 130, 0, 176, 0, 134, 0, 165, 0,
-    131, 0, 155, 0, 125, 0, 149, 0, 168, 0, 127, 0, 148, 0, 137, 0, 150, 0, 123, 0, 134, 0, 176, 0,
-    125, 0, 135, 0, 143, 0, 143, 0, 134, 0, 121, 0, 134, 0, 129, 0, 127, 0, 151, 0, 133, 0, 159, 0,
-    156, 0, 127, 0, 125, 0, 145, 0, 127, 0, 122, 0, 127, 0, 158, 0, 156, 0, 121, 0, 128, 0, 125, 0,
-    131, 0, 148, 0, 134, 0, 145, 0, 171, 0, 123, 0, 128, 0, 135, 0, 133, 0, 158, 0, 144, 0, 132, 0,
-    121, 0, 127, 0, 131, 0, 134, 0, 131, 0, 133, 0, 126, 0, 126, 0, 144, 0, 124, 0, 125, 0, 121, 0,
-    129, 0, 144, 0, 125, 0, 157, 0, 146, 0, 134, 0, 130, 0, 128, 0, 134, 0, 136, 0, 125, 0, 161, 0,
-    136, 0, 148, 0, 130, 0, 133, 0, 128, 0, 134, 0, 138, 0, 154, 0, 131, 0, 129, 0, 136, 0, 139, 0,
-    140, 0, 125, 0, 180, 0, 136, 0, 128, 0, 128, 0, 121, 0, 122, 0, 125, 0, 164, 0, 134, 0, 126, 0,
-    125, 0, 122, 0, 142, 0, 125, 0, 123, 0, 130, 0, 123, 0, 124, 0, 134, 0, 148, 0, 132, 0, 150, 0,
-    142, 0, 143, 0, 136, 0, 125, 0, 139, 0, 166, 0, 149, 0, 140, 0, 136, 0, 126, 0,
+    139, 0, 162, 0, 133, 0, 136, 0, 170, 0, 134, 0, 178, 0, 129, 0, 161, 0, 123, 0, 133, 0, 128, 0,
+    142, 0, 130, 0, 122, 0, 143, 0, 191, 0, 125, 0, 133, 0, 128, 0, 160, 0, 135, 0, 138, 0, 168, 0,
+    160, 0, 130, 0, 152, 0, 122, 0, 123, 0, 147, 0, 129, 0, 129, 0, 129, 0, 129, 0, 123, 0, 127, 0,
+    150, 0, 127, 0, 155, 0, 126, 0, 136, 0, 158, 0, 125, 0, 130, 0, 125, 0, 127, 0, 155, 0, 131, 0,
+    128, 0, 128, 0, 136, 0, 125, 0, 137, 0, 129, 0, 137, 0, 127, 0, 131, 0, 133, 0, 146, 0, 137, 0,
+    145, 0, 138, 0, 134, 0, 166, 0, 129, 0, 138, 0, 152, 0, 122, 0, 125, 0, 159, 0, 145, 0, 131, 0,
+    125, 0, 137, 0, 124, 0, 148, 0, 146, 0, 129, 0, 145, 0, 131, 0, 170, 0, 131, 0, 139, 0, 127, 0,
+    131, 0, 152, 0, 129, 0, 156, 0, 136, 0, 139, 0, 156, 0, 147, 0, 146, 0, 162, 0, 146, 0, 133, 0,
+    122, 0, 133, 0, 138, 0, 155, 0, 125, 0, 136, 0, 141, 0, 133, 0, 125, 0, 130, 0, 176, 0, 134, 0,
+    165, 0, 131, 0, 155, 0, 125, 0, 149, 0, 168, 0, 127, 0, 148, 0, 137, 0, 150, 0, 123, 0, 134, 0,
+    176, 0, 125, 0, 135, 0, 143, 0, 143, 0, 134, 0, 134, 0, 129, 0, 127, 0, 151, 0, 133, 0, 159, 0,
+    156, 0, 127, 0, 125, 0, 145, 0, 127, 0, 127, 0, 158, 0, 156, 0, 128, 0, 125, 0, 131, 0, 148, 0,
+    134, 0, 145, 0, 171, 0, 123, 0, 128, 0, 135, 0, 133, 0, 158, 0, 144, 0, 132, 0, 127, 0, 131, 0,
+    134, 0, 131, 0, 133, 0, 126, 0, 126, 0, 144, 0, 124, 0, 125, 0, 129, 0, 144, 0, 125, 0, 157, 0,
+    146, 0, 134, 0, 130, 0, 128, 0, 134, 0, 136, 0, 125, 0, 161, 0, 136, 0, 148, 0, 130, 0, 133, 0,
+    128, 0, 134, 0, 138, 0, 154, 0, 131, 0, 129, 0, 136, 0, 139, 0, 140, 0, 125, 0, 180, 0, 136, 0,
+    128, 0, 128, 0, 122, 0, 125, 0, 164, 0, 134, 0, 126, 0, 125, 0, 122, 0, 142, 0, 125, 0, 123, 0,
+    130, 0, 123, 0, 124, 0, 134, 0, 148, 0, 132, 0, 150, 0, 142, 0, 143, 0, 136, 0, 125, 0, 139, 0,
+    166, 0, 149, 0, 140, 0, 136, 0, 126, 0,
 };
 const char kScored8[] =
     "anywhereapproacharrestedattorneybaseballbasementbathroombehaviorbirthdaybleedingbreakingbringing"
@@ -431,68 +432,66 @@ const char kScored8[] =
     "daughterdecisiondeliverydirectlydirectordistancedistrictdowntowndrinkingelevatorentirelyeveryone"
     "exchangeexcitingexpectedfabulousfamiliarfamiliesfavoritefeelingsfinishedfollowedfootballfriendly"
     "goodnessgorgeousgovernorgratefulgreatesthandsomehomeworkhonestlyhorriblehospitalhundredsinterest"
-    "learningmarriagematerialmemoriesmessagesmilitarymillionsmistakesmurderedmurderernonsenseofficers"
-    "officialordinaryoriginalpartnerspatientspersonalphysicalpicturespleasantpleasurepositionpositive"
-    "possiblepossiblypowerfulpracticepreciouspregnantpreparedpresencepresentspressureprincessprisoner"
-    "probablyproblemsprogresspromisedpropertyquestionrememberreporterresearchreturnedsandwichsecurity"
-    "separateservicesshootingshouldersleepingsoldiersstartingstraightstrangerstrengthstrongerstudents"
-    "suddenlysupposedsurpriseswimmingterribleterriblyterrificthoughtsthousandthrowingtogethertomorrow"
-    "trainingtransfertreasureuniverseupstairswhateverwheneverwhereveryourself";
+    "learningmarriagematerialmemoriesmilitarymillionsmistakesmurderedmurderernonsenseofficersofficial"
+    "originalpartnerspatientspersonalphysicalpicturespleasantpleasurepositionpositivepossiblepossibly"
+    "powerfulpracticepreciouspregnantpreparedpresencepressureprincessprisonerprobablyproblemsprogress"
+    "promisedpropertyquestionrememberreporterresearchreturnedsandwichsecurityseparateservicesshooting"
+    "shouldersleepingsoldiersstartingstraightstrangerstrengthstudentssuddenlysupposedsurpriseswimming"
+    "terribleterriblyterrificthoughtsthousandthrowingtogethertomorrowtrainingtransferuniverseupstairs"
+    "whateverwheneverwhereveryourself";
 const uint8_t kScored8Scores[] = {
     148, 0, 123, 0, 132, 0, 134, 0, 126, 0, 123, 0, 142, 0, 124, 0, 150, 0, 129, 0, 135, 0, 136, 0,
     137, 0, 144, 0, 170, 0, 128, 0, 128, 0, 160, 0, 141, 0, 131, 0, 139, 0, 131, 0, 123, 0, 132, 0,
     159, 0, 140, 0, 122, 0, 123, 0, 132, 0, 126, 0, 123, 0, 124, 0, 139, 0, 126, 0, 122, 0, 165, 0,
     122, 0, 132, 0, 131, 0, 123, 0, 132, 0, 124, 0, 141, 0, 141, 0, 147, 0, 131, 0, 133, 0, 127, 0,
     131, 0, 125, 0, 127, 0, 127, 0, 137, 0, 131, 0, 122, 0, 128, 0, 135, 0, 154, 0, 124, 0, 138, 0,
-    122, 0, 146, 0, 124, 0, 124, 0, 121, 0, 135, 0, 124, 0, 124, 0, 134, 0, 127, 0, 128, 0, 128, 0,
-    125, 0, 121, 0, 128, 0, 125, 0, 129, 0, 149, 0, 127, 0, 143, 0, 123, 0, 146, 0, 144, 0, 130, 0,
-    152, 0, 138, 0, 132, 0, 137, 0, 125, 0, 139, 0, 132, 0, 123, 0, 121, 0, 139, 0, 134, 0, 125, 0,
-    168, 0, 146, 0, 123, 0, 142, 0, 131, 0, 162, 0, 180, 0, 123, 0, 131, 0, 126, 0, 124, 0, 149, 0,
-    124, 0, 123, 0, 140, 0, 127, 0, 141, 0, 128, 0, 144, 0, 154, 0, 127, 0, 133, 0, 121, 0, 130, 0,
-    140, 0, 166, 0, 148, 0, 122, 0, 149, 0, 125, 0, 135, 0, 131, 0, 144, 0, 129, 0, 173, 0, 171, 0,
-    132, 0, 123, 0, 121, 0, 126, 0, 144, 0, 166, 0, 132, 0, 129, 0, 176, 0,
+    122, 0, 146, 0, 124, 0, 124, 0, 135, 0, 124, 0, 124, 0, 134, 0, 127, 0, 128, 0, 128, 0, 125, 0,
+    128, 0, 125, 0, 129, 0, 149, 0, 127, 0, 143, 0, 123, 0, 146, 0, 144, 0, 130, 0, 152, 0, 138, 0,
+    132, 0, 137, 0, 125, 0, 139, 0, 132, 0, 123, 0, 139, 0, 134, 0, 125, 0, 168, 0, 146, 0, 123, 0,
+    142, 0, 131, 0, 162, 0, 180, 0, 123, 0, 131, 0, 126, 0, 124, 0, 149, 0, 124, 0, 123, 0, 140, 0,
+    127, 0, 141, 0, 128, 0, 144, 0, 154, 0, 127, 0, 133, 0, 130, 0, 140, 0, 166, 0, 148, 0, 122, 0,
+    149, 0, 125, 0, 135, 0, 131, 0, 144, 0, 129, 0, 173, 0, 171, 0, 132, 0, 123, 0, 126, 0, 144, 0,
+    166, 0, 132, 0, 129, 0, 176, 0,
 };
 const char kScored9[] =
     "afternoonapartmentassistantauthoritybasicallybeautifulboyfriendbreakfastbreathingbrilliant"
-    "carefullycelebratecertainlycharactercigarettecommitteeconcernedcontinuescustomersdangerous"
-    "deliciousdesperatedestroyeddifferentdifficultdirectiondisappearemergencyeverybodyexcellent"
-    "expectingexpensiveextremelyfantasticfollowingforgottenguaranteehappinessimportantimpressed"
-    "insuranceinterruptinterviewintroduceknowledgelisteningmiserablemountainsnaturallynecessary"
-    "newspapernightmareobviouslyoperationourselvesperfectlyquestionsscreamingsecretarysensitive"
-    "seriouslysometimessomewheresufferingsurprisedthereforethousandstreatmentunderwearwitnesses"
-    "wonderfulwonderingyesterday";
+    "carefullycelebratecertainlycharactercigarettecommitteeconcernedcontinuesdangerousdelicious"
+    "desperatedestroyeddifferentdifficultdirectiondisappearemergencyeverybodyexcellentexpecting"
+    "expensiveextremelyfantasticfollowingforgottenguaranteehappinessimportantinsuranceinterview"
+    "introduceknowledgelisteningmiserablenaturallynecessarynewspapernightmareobviouslyoperation"
+    "ourselvesperfectlyquestionsscreamingsecretarysensitiveseriouslysometimessomewheresurprised"
+    "thereforethousandsunderwearwonderfulwonderingyesterday";
 const uint8_t kScored9Scores[] = {
     149, 0, 147, 0, 130, 0, 123, 0, 127, 0, 168, 0, 144, 0, 143, 0, 128, 0, 132, 0, 125, 0, 126, 0,
-    153, 0, 133, 0, 127, 0, 124, 0, 136, 0, 123, 0, 121, 0, 145, 0, 123, 0, 127, 0, 130, 0, 163, 0,
-    141, 0, 125, 0, 123, 0, 140, 0, 172, 0, 139, 0, 132, 0, 128, 0, 125, 0, 134, 0, 136, 0, 132, 0,
-    124, 0, 126, 0, 163, 0, 121, 0, 133, 0, 121, 0, 129, 0, 132, 0, 126, 0, 142, 0, 123, 0, 121, 0,
-    126, 0, 137, 0, 125, 0, 124, 0, 141, 0, 136, 0, 139, 0, 136, 0, 153, 0, 133, 0, 131, 0, 124, 0,
-    142, 0, 160, 0, 152, 0, 122, 0, 140, 0, 123, 0, 128, 0, 122, 0, 124, 0, 122, 0, 159, 0, 142, 0,
-    150, 0,
+    153, 0, 133, 0, 127, 0, 124, 0, 136, 0, 123, 0, 145, 0, 123, 0, 127, 0, 130, 0, 163, 0, 141, 0,
+    125, 0, 123, 0, 140, 0, 172, 0, 139, 0, 132, 0, 128, 0, 125, 0, 134, 0, 136, 0, 132, 0, 124, 0,
+    126, 0, 163, 0, 133, 0, 129, 0, 132, 0, 126, 0, 142, 0, 123, 0, 126, 0, 137, 0, 125, 0, 124, 0,
+    141, 0, 136, 0, 139, 0, 136, 0, 153, 0, 133, 0, 131, 0, 124, 0, 142, 0, 160, 0, 152, 0, 140, 0,
+    123, 0, 128, 0, 124, 0, 159, 0, 142, 0, 150, 0,
 };
 const char kScored10[] =
-    "absolutelyappreciateattractivebasketballconferenceconfidenceconsidereddefinitelydepartment"
-    "differencediscovereddisgustingdownstairsespeciallyeverythingeverywhereexperiencefriendship"
-    "frightenedgirlfriendgovernmentimpossibleincredibleinterestedparticularpermissionpersonally"
-    "protectionrememberedrestaurantridiculoussuccessfulsweethearttelevisionthemselvesunderstand"
-    "understoodyourselves";
+    "absolutelyappreciateattractivebasketballconferenceconsidereddefinitelydepartmentdifference"
+    "discovereddisgustingdownstairsespeciallyeverythingeverywhereexperiencefriendshipfrightened"
+    "girlfriendgovernmentimpossibleincredibleinterestedparticularpermissionpersonallyprotection"
+    "rememberedrestaurantridiculoussuccessfulsweethearttelevisionthemselvesunderstandunderstood"
+    "yourselves";
 const uint8_t kScored10Scores[] = {
-    152, 0, 147, 0, 126, 0, 123, 0, 126, 0, 122, 0, 125, 0, 145, 0, 142, 0, 146, 0, 128, 0, 127, 0,
-    134, 0, 143, 0, 183, 0, 139, 0, 141, 0, 124, 0, 125, 0, 145, 0, 143, 0, 141, 0, 133, 0, 147, 0,
-    128, 0, 130, 0, 133, 0, 125, 0, 124, 0, 137, 0, 140, 0, 122, 0, 142, 0, 131, 0, 137, 0, 177, 0,
-    130, 0, 129, 0,
+    152, 0, 147, 0, 126, 0, 123, 0, 126, 0, 125, 0, 145, 0, 142, 0, 146, 0, 128, 0, 127, 0, 134, 0,
+    143, 0, 183, 0, 139, 0, 141, 0, 124, 0, 125, 0, 145, 0, 143, 0, 141, 0, 133, 0, 147, 0, 128, 0,
+    130, 0, 133, 0, 125, 0, 124, 0, 137, 0, 140, 0, 122, 0, 142, 0, 131, 0, 137, 0, 177, 0, 130, 0,
+    129, 0,
 };
 const char kScored11[] =
-    "comfortableconsideringdisappearedembarrassedexplanationgrandfathergrandmotherinformation"
-    "interestingopportunityperformancepossibilitypracticallyresponsible";
+    "comfortabledisappearedembarrassedexplanationgrandfathergrandmotherinformationinteresting"
+    "opportunityperformancepossibilitypracticallyresponsible";
 const uint8_t kScored11Scores[] = {
-    137, 0, 121, 0, 129, 0, 123, 0, 122, 0, 126, 0, 128, 0, 148, 0, 148, 0, 135, 0, 124, 0, 122, 0,
-    124, 0, 136, 0,
+    137, 0, 129, 0, 123, 0, 122, 0, 126, 0, 128, 0, 148, 0, 148, 0, 135, 0, 124, 0, 122, 0, 124, 0,
+    136, 0,
 };
 const char kScored12[] =
-    "conversationdisappointedembarrassingmotherfuckerneighborhoodprofessionalrelationshipsurveillance";
+    "conversationdisappointedembarrassingmotherfuckerneighborhoodprofessionalrelationship";
 const uint8_t kScored12Scores[] = {
-    138, 0, 124, 0, 124, 0, 139, 0, 133, 0, 130, 0, 143, 0, 121, 0,
+    138, 0, 124, 0, 124, 0, 139, 0, 133, 0, 130, 0, 143, 0,
 };
 const char kScored13[] =
     "circumstancesinvestigationunderstanding";
@@ -506,16 +505,16 @@ const uint8_t kScored14Scores[] = {
 };
 const WordListBlock kScoredBlocks[] = {
     {2, 10, kScored2, kScored2Scores},
-    {3, 80, kScored3, kScored3Scores},
-    {4, 344, kScored4, kScored4Scores},
-    {5, 361, kScored5, kScored5Scores},
-    {6, 274, kScored6, kScored6Scores},
-    {7, 238, kScored7, kScored7Scores},
-    {8, 141, kScored8, kScored8Scores},
-    {9, 73, kScored9, kScored9Scores},
-    {10, 38, kScored10, kScored10Scores},
-    {11, 14, kScored11, kScored11Scores},
-    {12, 8, kScored12, kScored12Scores},
+    {3, 87, kScored3, kScored3Scores},
+    {4, 390, kScored4, kScored4Scores},
+    {5, 357, kScored5, kScored5Scores},
+    {6, 257, kScored6, kScored6Scores},
+    {7, 221, kScored7, kScored7Scores},
+    {8, 136, kScored8, kScored8Scores},
+    {9, 66, kScored9, kScored9Scores},
+    {10, 37, kScored10, kScored10Scores},
+    {11, 13, kScored11, kScored11Scores},
+    {12, 7, kScored12, kScored12Scores},
     {13, 3, kScored13, kScored13Scores},
     {14, 1, kScored14, kScored14Scores},
 };
@@ -523,101 +522,100 @@ const WordListBlock kScoredBlocks[] = {
 const char kPairs5[] =
     "if>ra";
 const char kPairs6[] =
-    "car>racoo>lacoo>tacur>tohas>raits>aimoon>ysex>disex>insow>misow>ystor>rator>ystow>do";
+    "car>racoo>lacoo>tacur>tohas>raits>aimoon>ysow>misow>ystor>rator>ystow>dovex>oo";
 const char kPairs7[] =
-    "bow>vowcar>concar>giacar>haicar>khicar>lafcar>luxcar>saucar>tincar>vafcoo>bescoo>concur>cos"
-    "hats>arhats>caif>achjits>bijits>choits>cosits>ddiits>oirits>vaflawn>ralow>mowown>chosex>aps"
-    "sex>baosex>bijsex>borsex>chosex>cossex>ddisex>ghisex>lafsex>owrsex>thusex>voosix>cossix>vaf"
-    "sow>chosow>cossow>moosow>vaftar>chitar>chotar>custar>owrtar>vaftar>verteen>ootoo>vaftoo>vex"
-    "tor>chotor>roxtor>ver";
+    "ais>aanawn>choawn>cosawn>owrbans>rabow>vowcar>haicar>khicoo>bescoo>concoos>yscur>coshast>ar"
+    "hast>cahats>arhats>caif>achjits>cosits>oirits>vaflawn>ralow>mownary>raown>chorust>raruts>ra"
+    "sex>bijsex>chosex>cossex>lafsix>cossix>vaftar>chotar>owrtar>vaftar>verthar>ratoo>vaftoo>vex"
+    "tor>chotor>roxtor>vertrow>ravex>hayvex>vaf";
 const char kPairs8[] =
-    "bats>aambeef>caobeen>caobeen>cosbeen>kiabeen>taibeen>vafbuts>cosbuts>vexcar>banrcar>beefcar>bonj"
-    "car>cacscar>caiscar>ddaxcar>duwxcar>giascar>goiscar>leencar>moijcar>nawmcar>nhafcar>soorcar>soos"
-    "car>suwjcar>taifcar>thuwcar>vaofcar>veefcats>vafcoo>aayscoo>daaucoo>ddaxcoo>gaiscoo>laijcow>banr"
-    "cow>hocjcow>khiscow>quancow>sooscow>sowrcur>caircur>tuwfhats>coshoof>coshoof>sowits>cuarits>hown"
-    "its>noisits>thaylow>khowlow>thowmats>haymats>mermats>vafmoon>voxmoor>xermow>hoofnets>cownets>vex"
-    "noon>naonuts>bornuts>cosnuts>vafown>banjsaps>ongsex>caifsex>cairsex>chirsex>confsex>coossex>cung"
-    "sex>ddefsex>deexsex>gaaysex>lamfsex>luwusex>mowrsex>suwrsex>tamjsex>taojsex>thaysex>theosex>timf"
-    "sex>trarsex>tuwjsex>veefsex>xacssex>xayrsex>xoassex>yeeusix>ddaxsix>quansow>boojsow>cuarsow>ddax"
-    "sow>howrsow>maufsow>nayfsow>saifsow>sinhtar>cacstar>cuartar>nayftar>towitar>veefteen>choteen>cos"
-    "teen>cowteen>cuxteen>dditeen>duyteen>hayteen>lafteen>mafteen>mooteen>nosteen>owrteen>sexteen>vaf"
-    "this>dujthus>awnthus>costhus>gifthus>khithus>vijthus>vuitits>muftoo>kinstoo>mauftoo>phurtor>suwj"
-    "ups>mowrvow>vets";
+    "ais>chafasp>satsasp>vaofawn>cowmawn>lamfawn>noisawn>quarawn>saaubans>chobans>lerbans>owrbarn>cos"
+    "barn>ghibarn>saobarn>vafbarn>vasbarn>vexbats>aambeef>caobeen>cosbeen>kiabis>aanrbis>danhbis>thuw"
+    "boor>ddiboos>chiboos>mejboos>nosbust>cosbust>vexbuts>cosbuts>vexcar>cacscar>leencar>moijcar>nhaf"
+    "car>thuwcast>vafcats>vafcoo>aayscoo>daaucoo>ddaxcoo>gaiscoos>khicow>banrcow>hocjcow>quancow>soos"
+    "cow>sowrcur>caircur>tuwfhast>coshats>coshoof>coshoof>sowits>hownits>noisits>thaylow>khowlow>thow"
+    "mast>haymast>mermast>vafmats>haymats>mermats>vafmoon>voxmoor>xermow>hoofnest>cownest>vexnets>cow"
+    "nets>vexnoon>naoown>banjrust>luiruts>luisaps>ongsex>chirsex>lamfsex>mowrsex>thaysex>tuwjsex>xayr"
+    "sex>xoassix>ddaxsix>quansow>cuarsow>ddaxsow>howrsow>maufsow>nayfsow>saifsow>sinhsown>sonsown>vex"
+    "tans>lastar>cacstar>cuartar>towitar>veefteen>choteen>vaftees>aortees>chotees>costees>vafthar>cho"
+    "thar>neothar>vafthis>dujthus>awnthus>costhus>gifthus>khithus>vijthus>vuitits>muftoast>ratoo>kins"
+    "too>mauftoo>phurtor>suwjtrow>lifups>mowrvex>cacsvex>cuarvex>ddaxvex>laijvex>theovow>vets";
 const char kPairs9[] =
-    "bats>canhbats>cowmbee>beetsbee>booisbee>toongbeef>daifbeef>dayfbeef>tooibeen>bowfbeen>cuar"
-    "been>ddaxbeen>giaobeen>leefbeen>naofbeen>nayfbeen>nhaubeen>thambeen>veefbuts>chifcans>booj"
-    "cans>caancans>daifcar>boonscar>chaancar>chuwxcar>coongcar>daauscar>ddeemcar>hangfcar>langf"
-    "car>longfcar>lowpscar>maatjcar>mawtjcar>mawtscar>mootjcar>ngayfcar>nhaancar>nooijcar>taapj"
-    "car>toanscar>traiscar>trangcar>treencar>trongcar>vowiscar>vungfchef>ddaxchef>sanrchins>cos"
-    "chins>vorcoo>chauscoo>ddowncoo>dducscoo>giaoscoo>hangfcoo>laapjcow>bawpscow>caauscow>chees"
-    "cow>cuwcjcow>ddeercow>ddoofcow>hooijcow>nawngcow>nhowxcow>theercow>vowiscur>dungfcur>hinhf"
-    "hair>quanhair>sanrhats>cuarhats>daanhats>noishats>ronghats>theohits>vaofhoo>haapshoof>chis"
-    "hoof>mayshuts>cacshuts>cuarhuts>maufhuts>maushuts>vaofits>dungfits>mootjlawn>tawnlens>luts"
-    "loo>hangfmas>ddaofmoon>cuarmoon>hocjmoon>khoamoon>naofmow>mangfnets>butsnets>cuarnets>thuw"
-    "nuts>cuarnuts>ddaxnuts>luwunuts>mowrnuts>muixnuts>nayfnuts>taijnuts>taojnuts>thaynuts>theo"
-    "nuts>timfnuts>tuyfnuts>xoasnuts>xoayraps>cacssex>bawtssex>caanfsex>chayjsex>chenfsex>chonj"
-    "sex>cungxsex>dungfsex>gawpjsex>giupssex>giuwxsex>guwirsex>hoanfsex>hoatjsex>keetssex>khacs"
-    "sex>laayssex>loaijsex>luoonsex>maatssex>ngawnsex>nhayrsex>phairsex>sowmssex>tawngsex>tawts"
-    "sex>theemsex>tinhssex>trowrsex>vaanxsix>coongsix>ddangsongs>voosow>caapssow>ddoofsow>khacs"
-    "sow>mowissow>treentar>cachstar>canhrtar>cootjtar>dangstar>hinhftar>looistar>mootjtar>taapj"
-    "tar>trongteen>banjteen>beenteen>boojteen>boorteen>bungteen>cacsteen>chirteen>churteen>cuar"
-    "teen>danhteen>ddaxteen>ddosteen>goijteen>goisteen>hoofteen>leenteen>maufteen>maysteen>mucj"
-    "teen>naofteen>nayfteen>nhuwteen>soorteen>tacsteen>taifteen>thuwteen>timfteen>tuwfteen>vaof"
-    "teen>vecsthis>sinhthus>duwxtoo>bongstoo>hoaiftoo>sangstops>laijtor>longftor>thaistor>tinhf"
-    "tow>tawmfups>treenvans>baif";
+    "asp>buwcsasp>dungjasp>luwcjawn>cawpsawn>chowiawn>mawcjawn>thitjbans>laijbarn>cuarbarn>ddax"
+    "bats>canhbats>cowmbee>beetsbee>booisbee>toongbeef>daifbeef>dayfbeef>tooibeen>cuarbeen>ddax"
+    "been>naofbeen>nayfbeen>nhaubis>maatjboor>cacsboor>ichsboor>sungboos>banrboos>cucjboos>laos"
+    "boos>nhijboos>tooiboos>trisburn>runrburn>xinrbust>chifbuts>chifcams>dooxcans>boojcans>caan"
+    "cans>daifcar>ddeemcar>langfcar>mootjcar>ngayfchef>ddaxchef>sanrchins>coschins>vorcoif>tauf"
+    "coo>chauscoo>ddowncoo>dducscoo>giaoscoo>hangfcoo>laapjcoos>lamfcoos>nayfcoos>nenscoos>sang"
+    "cow>bawpscow>caauscow>cheescow>ddoofcow>hooijcow>nawngcow>theercur>dungfcur>hinhfdams>lamf"
+    "dams>noisdams>vaofhair>quanhair>sanrhast>cuarhast>daanhast>noishast>ronghast>theohats>cuar"
+    "hats>daanhats>noishats>ronghats>theohits>vaofhoo>haapshoof>chishoof>mayshuts>cacshuts>cuar"
+    "huts>maufhuts>maushuts>vaofits>dungfits>mootjlawn>tawnlens>lutsloo>hangfmas>ddaofmaxi>maix"
+    "mist>tinhmoon>cuarmoon>hocjmoon>khoamoon>naofmow>mangfmows>tocsnary>leennary>sinhnest>buts"
+    "nest>cuarnest>thuwnets>butsnets>cuarnets>thuwnuts>cuarnuts>ddaxnuts>mowrnuts>muixnuts>nayf"
+    "nuts>xoayquest>maxraps>cacsrasp>cacsrust>gonjrust>kinhrust>laijruts>gonjruts>kinhruts>laij"
+    "six>coongsix>ddangsongs>voosots>laijsow>caapssow>ddoofsow>khacssow>mowissown>maifsown>mauf"
+    "tar>canhrtar>dangstar>mootjtar>taapjtar>trongteen>beenteen>cuarteen>ddaxteen>goijteen>gois"
+    "teen>maysteen>thuwtees>baoftees>cuartees>ddaxtees>laijtees>leextees>nhijthar>maufthar>nuts"
+    "thar>vaofthere>costhere>goxthere>lafthese>chothese>kirthese>lafthese>mafthese>nosthis>sinh"
+    "thus>duwxtoo>bongstoo>hoaiftoo>sangstops>laijtor>longftor>thaistor>tinhftow>tawmfups>treen"
+    "vans>baifvary>nhorvex>hinhfvex>mootjvex>tranhvex>treen";
 const char kPairs10[] =
-    "bats>ddiaxbats>phaanbats>quaisbeef>mawtjbeef>ngangbeef>theesbeef>treenbeen>caapsbeen>canhj"
-    "been>ddangbeen>ddeerbeen>minhfbeen>mootjbeen>phairbeen>thuwsbeen>traisbeen>treenbeen>trong"
-    "been>vowisbeeps>nucsbeeps>thanbees>tawcsbeets>vaofbits>taatsbuts>chonjbuts>loongcans>caamf"
-    "car>buooircar>ddeeufcar>ddinhscar>khooiscar>phaanfcar>thangscar>thoongcar>tieenjchair>tocs"
-    "chef>chenschef>naauschins>maufchins>thifchums>mooicoo>ddawcjcoo>ddongjcoon>ddaorcoon>ddoof"
-    "cow>ddoocscow>ddootscow>giowiscow>hoanhfcows>ddeercur>chuwasgoof>gheefhair>ddaorhair>quaan"
-    "hats>cheofhats>raatshis>huwngrhoo>khaaurhoof>chayjhoof>howirhoof>treenhoof>xuaanhuts>maatj"
-    "its>hoawcjits>nhaatsits>thangsits>tieenfits>tuooirlow>luwngrmix>ngheejmix>phaamrmix>vieenj"
-    "moon>bongsmoon>ngoonmoon>theermoon>toansmoon>vaatjmow>uwowcsnets>chuwxnets>daanxnets>gachj"
-    "nets>lownsnets>manhrnets>mawtjnoon>nongsnuts>baamsnuts>baatjnuts>chenfnuts>chonjnuts>cuwar"
-    "nuts>daausnuts>ddeernuts>mawcjnuts>mowisnuts>suwarnuts>theemnuts>thooinuts>treennuts>trong"
-    "nuts>trowjown>nghiaxsex>bieenssex>bieetssex>chawnjsex>chuwassex>ddawngsex>ddawtjsex>ddeens"
-    "sex>hieenjsex>hieenrsex>khoongsex>khowirsex>kieemrsex>nhaanjsex>nhaapjsex>nhawcssex>thaays"
-    "sex>thanhfsex>thuwcjsex>tieepssex>xuaatssix>dieenjsongs>giossongs>vooxsow>hieenjsow>suaats"
-    "tar>bawngftar>ddooistar>kieeurtar>ngawnstar>phieentar>thuwcjtar>trangjteen>bangrteen>chuwa"
-    "teen>cootjteen>ddeerteen>ddownteen>hangfteen>hangxteen>howpjteen>keenhteen>khacsteen>lieen"
-    "teen>lowpsteen>luwarteen>maauxteen>mangjteen>mootjteen>mowisteen>nhomsteen>nootsteen>phaan"
-    "teen>phairteen>phamjteen>taapjteen>teepjteen>tooijteen>traisteen>trangteen>treenteen>trong"
-    "teen>vowisthus>lownsthus>vaatjtoo>bawngftoo>ddaayfvows>vaanr";
+    "asp>ddawtjasp>phichsasp>suaatsawn>hoawcjawn>khowpsawn>uoongsbans>caaufbans>daanxbans>ddeer"
+    "bans>ddoofbans>hangfbans>kinhsbans>trongbans>vowisbarn>caapjbarn>maauxbarn>mowisbarn>raapj"
+    "barn>thaanbarn>trongbats>ddiaxbats>phaanbats>quaisbeef>mawtjbeef>ngangbeef>theesbeef>treen"
+    "been>canhjbeen>phairbeen>thuwsbeen>traisbeen>treenbeen>trongbeeps>nucsbeeps>thanbees>tawcs"
+    "beets>vaofbeset>vaofbits>taatsbongs>banfbongs>cuarbongs>ddasbongs>leenbongs>matsbongs>ngar"
+    "bongs>roorbongs>tharbongs>vaofboor>nhaofboor>trowjboos>ddangboos>tichsbust>chonjbust>loong"
+    "buts>chonjbuts>loongcans>caamfcar>buooirchair>tocschef>chenschef>naauschins>maufchins>thif"
+    "chums>mooicoo>ddawcjcoo>ddongjcoon>ddaorcoon>ddoofcoos>giuwxcoos>guwircoos>keetscoos>tinhf"
+    "coos>vaanscoos>vowiscow>giowiscows>ddeercur>chuwasdams>nghixgoof>gheefhair>ddaorhair>quaan"
+    "hast>cheofhast>raatshats>cheofhats>raatshero>lanhshis>huwngrhoo>khaaurhoof>chayjhoof>howir"
+    "hoof>treenhoof>xuaanhora>hoanjhora>luwcjhora>toocshuts>maatjits>nhaatsits>thangsits>tieenf"
+    "its>tuooirlast>cawtslast>gachjloos>bichjloos>lawnglose>sangslow>luwngrmaxi>cungxmaxi>mowis"
+    "mix>ngheejmix>phaamrmix>vieenjmoon>bongsmoon>ngoonmoon>theermoon>toansmoon>vaatjmoos>caauf"
+    "mow>uwowcsnary>maamfnest>chuwxnest>daanxnest>gachjnest>mawtjnets>chuwxnets>daanxnets>gachj"
+    "nets>mawtjnoon>nongsnuts>chenfnuts>chonjnuts>ddeernuts>mowisnuts>suwarnuts>treenown>nghiax"
+    "quest>donjquest>vooisex>hieenrsex>khoongsex>thaayssex>xuaatssix>dieenjsongs>giossongs>voox"
+    "sots>mootjsow>suaatssown>daauftans>tinhrtar>ngawnsteen>khacsteen>mootjteen>mowisteen>taapj"
+    "teen>trongtees>ddangtees>ddeertees>trongtees>vowisthar>bongsthar>taapjthere>lamfthere>mowr"
+    "there>suwrthere>taojthere>thaothere>thaythere>xacsthese>cacsthese>cuarthese>heejthese>naof"
+    "these>nayfthese>thifthus>lownsthus>vaatjtins>ddooftins>dungjtoo>bawngftoo>ddaayftrow>trenx"
+    "trow>troijvast>canhjvats>canhjvex>bawngfvex>hoawcjvows>vaanr";
 const char kPairs11[] =
-    "beef>ngoaifbeef>roongjbeen>ddaaufbeen>ddooisbeen>ngoaifbeen>thaapsbeeps>luwarbuts>vieets"
-    "cans>ngawnscar>mieengscar>nhuwngxcar>nuwowcscar>thieetschaos>naauschins>nhuwfchins>towis"
-    "chins>trongchins>vangfcoon>trungfcow>ddieenjcow>ddoongjhas>mieengjhats>ddooishats>hoawcj"
-    "huts>chaatsits>nhieeufits>nuwowcslongs>lanhslungs>tungsmix>thuaatjmoon>ngheejnets>chinhs"
-    "nets>ddawcjnets>duwngjnets>hoawcjnets>ngoaifnets>rieengnets>vieenfnuts>chinhsnuts>ddaauf"
-    "nuts>ddinhrnuts>ddongsnuts>giuwaxqueen>minhfsets>ddanhssix>chuyeensow>luwowcjtar>nhuwngx"
-    "tar>tieengsteen>bieensteen>bieeurteen>cuoonjteen>ddaaufteen>ddaayfteen>ddawngteen>ddinhj"
-    "teen>ddooisteen>hieenrteen>hieeujteen>hoawcjteen>khoongteen>kieeurteen>mieenfteen>ngawns"
-    "teen>phaanfteen>phoongteen>rieengteen>taangfteen>thaatjteen>thanhfteen>trinhfteen>troomj"
-    "teen>tuooirteen>vieetsthus>ddeensthus>ruwngf";
+    "bans>hoawcjbarn>chaatsbeef>ngoaifbeef>roongjbeen>ngoaifbeeps>luwarbongs>baayrbongs>ddenf"
+    "bongs>langsbongs>tooisbust>vieetsbuts>vieetscans>ngawnscar>nhuwngxcar>nuwowcschaos>naaus"
+    "chins>nhuwfchins>towischins>trongchins>vangfcoon>trungfcoos>chaapscoos>ddinhjcoos>gawngs"
+    "coos>nhaapjcow>ddieenjcow>ddoongjhas>mieengjhast>ddooishast>hoawcjhats>ddooishats>hoawcj"
+    "huts>chaatsits>nhieeufits>nuwowcslongs>lanhslungs>tungsmaxi>khoongmix>thuaatjmoon>ngheej"
+    "nest>chinhsnest>ddawcjnest>duwngjnest>hoawcjnest>ngoaifnest>rieengnest>vieenfnets>chinhs"
+    "nets>ddawcjnets>duwngjnets>hoawcjnets>ngoaifnets>rieengnets>vieenfnuts>ddongsqueen>minhf"
+    "quest>manhfrust>hoawcjrust>ngawnsrust>trichsruts>hoawcjruts>ngawnsruts>trichssets>ddanhs"
+    "six>chuyeensow>luwowcjtans>thanhftar>nhuwngxtar>tieengsteem>traauftees>hoawcjtees>khachs"
+    "there>chonjthere>dungfthese>ddeerthese>luwcjthus>ddeensthus>ruwngftins>hieeuj";
 const char kPairs12[] =
-    "bats>nuwowcsbeen>duwowisbeen>suwownfbeer>nuwowcscar>nguwowifchins>bawngfchins>chawnschins>hoawcj"
-    "chins>thangschins>thuwcscow>nghieepjhair>duwownghats>tuoongfhoof>nuwowcshuts>thuoocsits>nguwowif"
-    "longs>ngongsmoon>ddieenfnuts>buwowcsnuts>chuootjnuts>ddieeufnuts>duyeetjsex>chuyeenrsex>dduwowcj"
-    "songs>bieenrsow>nguwowifteen>cuwowpsteen>duwowisteen>nguoonfteen>nhuwngxteen>thieetsteen>thuoocj"
-    "teen>xuoongs";
+    "awn>dduwowcjbans>nuwowcsbats>nuwowcsbeen>duwowisbeer>nuwowcsbongs>loangsboor>khoangrboos>chuaanr"
+    "car>nguwowifchins>bawngfchins>chawnschins>hoawcjchins>thangschins>thuwcscow>nghieepjhair>duwowng"
+    "hast>tuoongfhats>tuoongfhoof>nuwowcshuts>thuoocsits>nguwowiflongs>ngongslooms>ddoomsmoon>ddieenf"
+    "nuts>chuootjnuts>duyeetjsex>dduwowcjsongs>bieenrsow>nguwowiftats>nuwowcsthar>chuootjthar>xuoongs"
+    "there>hieenjthere>khoongthere>nhaapjthese>bawngfthese>giowisthese>khoongtins>nhieemjtins>phieeus"
+    "vex>dduwowcj";
 const char kPairs13[] =
-    "car>dduwowngfchair>chuootshuts>dduwowcjnuts>dduwowcjsongs>ddieenjteen>chuwowngteen>dduwowcj"
-    "teen>nguwowifteen>phuwowngteen>tuwowngsthis>nghieemjvows>dduwowcj";
+    "bans>nguyeetjbarn>dduwowcjbongs>muwowtjchair>chuootsdams>dduwownghuts>dduwowcjnuts>dduwowcj"
+    "songs>ddieenjteen>nguwowifthis>nghieemjvex>dduwowngfvows>dduwowcj";
 const char kPairs14[] =
-    "been>dduwowngfteen>dduwowngfteen>truwowngf";
+    "been>dduwowngfbongs>nguwowifteen>truwowngfthere>dduwowcjtins>nguwowngx";
 const WordListBlock kPairsBlocks[] = {
     {5, 1, kPairs5, nullptr},
-    {6, 14, kPairs6, nullptr},
-    {7, 55, kPairs7, nullptr},
-    {8, 134, kPairs8, nullptr},
-    {9, 203, kPairs9, nullptr},
-    {10, 168, kPairs10, nullptr},
-    {11, 76, kPairs11, nullptr},
-    {12, 33, kPairs12, nullptr},
+    {6, 13, kPairs6, nullptr},
+    {7, 45, kPairs7, nullptr},
+    {8, 131, kPairs8, nullptr},
+    {9, 186, kPairs9, nullptr},
+    {10, 186, kPairs10, nullptr},
+    {11, 79, kPairs11, nullptr},
+    {12, 41, kPairs12, nullptr},
     {13, 12, kPairs13, nullptr},
-    {14, 3, kPairs14, nullptr},
+    {14, 5, kPairs14, nullptr},
 };
 
 }  // namespace

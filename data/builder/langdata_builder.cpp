@@ -32,10 +32,11 @@ constexpr double kScoreK = 40.0;
 constexpr double kModelC = 4.0;
 constexpr uint32_t kModelQ = 16;
 constexpr double kUnigramAdd = 0.5;      // additive smoothing of unigram counts
-constexpr double kTrigramDiscount = 0.8;  // absolute discount of the (pruned, count >= 2) trigrams
+constexpr double kTrigramDiscount = 0.5;  // absolute discount of the trigrams (tuned on the dev split)
 constexpr size_t kEnglishWords = 20000;
 constexpr size_t kScoredWords = 1585;
 constexpr size_t kVietnamesePairs = 699;
+constexpr size_t kPairsPerWord = 16;  // so that a few frequent words do not fill the pair list
 // Rare syllables stay out of the Telex list, so that they do not hide English words.
 constexpr uint64_t kTelexMinCount = 8;
 
@@ -258,6 +259,7 @@ int main(int argc, char** argv) {
   std::stable_sort(english.begin(), english.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
   });
+  const std::vector<std::pair<std::string, uint64_t>> englishAll = english;
   if (english.size() > kEnglishWords) english.resize(kEnglishWords);
   double fmaxEn = english.empty() ? 1.0 : double(english.front().second);
   std::vector<sln::EnglishEntry> enEntries;
@@ -464,16 +466,27 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> telexList;
   for (const auto& [keys, id] : telex)
     if (keys.size() >= 2 && keys.size() <= 9 && uni[size_t(id)] >= kTelexMinCount) telexList[keys] = "";
-  // Scored words: the English word's keys read as Telex, the tone key possibly inside the word.
-  auto vietnameseScore = [&](const std::string& w) -> uint8_t {
-    uint8_t best = 0;
+  auto keysOf = [&](int32_t i) {
+    std::string sk(lexicon.skeleton(i));
+    std::vector<uint8_t> marks;
+    for (size_t j = 0; j < sk.size(); ++j) marks.push_back(lexicon.syllableMarkByte(i, int32_t(j)));
+    return telexKeys(sk, marks);
+  };
+  // Scored words: English words whose keys Telex turns into something; the Vietnamese byte is the
+  // score of the syllable the keys read as (the tone key may sit inside the word), else 0.
+  auto vietnameseReading = [&](const std::string& w) -> int32_t {
+    int32_t best = -1;
     auto consider = [&](const std::string& k) {
       auto it = telex.find(k);
-      if (it != telex.end()) best = std::max(best, lexicon.score(it->second));
+      if (it != telex.end() && (best < 0 || lexicon.score(it->second) > lexicon.score(best))) best = it->second;
     };
     consider(w);
-    for (size_t i = 1; i + 1 < w.size(); ++i)
-      if (std::strchr("sfrxj", w[i])) consider(w.substr(0, i) + w.substr(i + 1) + w[i]);
+    bool vowelSeen = false;
+    for (size_t i = 0; i + 1 < w.size(); ++i) {
+      // A tone key counts only after a vowel.
+      if (vowelSeen && std::strchr("sfrxj", w[i])) consider(w.substr(0, i) + w.substr(i + 1) + w[i]);
+      if (std::strchr("aeiouy", w[i])) vowelSeen = true;
+    }
     return best;
   };
   auto disturbed = [](const std::string& w) {
@@ -484,51 +497,47 @@ int main(int argc, char** argv) {
     return false;
   };
   std::map<std::string, std::string> scored;
+  std::vector<std::pair<std::string, int32_t>> readings;  // scored words with a Vietnamese reading
   std::vector<std::pair<std::string, uint8_t>> zeroCandidates;
-  size_t withReading = 0;
-  for (const auto& [w, c] : english) {
+  for (const auto& [w, c] : englishAll) {
     if (w.size() < 2 || w.size() > 14 || !disturbed(w)) continue;
-    uint8_t v = vietnameseScore(w);
-    if (v > 0) {
-      scored[w] = std::string{char(enScore[w]), char(v)};
-      ++withReading;
+    uint8_t e = scoreByte(double(c), fmaxEn);
+    int32_t r = vietnameseReading(w);
+    if (r >= 0) {
+      scored[w] = std::string{char(e), char(lexicon.score(r))};
+      readings.push_back({w, r});
+    } else {
+      zeroCandidates.push_back({w, e});
     }
-    else
-      zeroCandidates.push_back({w, enScore[w]});
   }
+  size_t withReading = scored.size();
+  // The rest: the most frequent English words that Telex disturbs and that read as no syllable.
   for (const auto& [w, e] : zeroCandidates) {
     if (scored.size() >= kScoredWords) break;
     scored[w] = std::string{char(e), char(0)};
   }
-  // Vietnamese pairs: frequent corpus bigrams whose first word's keys spell an English word.
+  // Vietnamese pairs: a scored word read as its syllable, then the syllable that most often follows
+  // it in the corpus, spelled as Telex keys.
   std::vector<std::pair<uint64_t, std::string>> pairs;
-  auto keysOf = [&](int32_t i) {
-    std::string sk(lexicon.skeleton(i));
-    std::vector<uint8_t> marks;
-    for (size_t j = 0; j < sk.size(); ++j) marks.push_back(lexicon.syllableMarkByte(i, int32_t(j)));
-    return telexKeys(sk, marks);
-  };
-  for (int32_t p = 0; p < V; ++p) {
-    std::string kp = keysOf(p);
-    if (!enScore.count(kp) || !disturbed(kp)) continue;
-    for (const auto& [z, c] : bigrams[size_t(p)]) {
-      std::string entry = kp + ">" + keysOf(z);
+  for (const auto& [w, r] : readings)
+    for (const auto& [z, c] : bigrams[size_t(r)]) {
+      std::string entry = w + ">" + keysOf(z);
       if (entry.size() >= 4 && entry.size() <= 15) pairs.push_back({c, entry});
     }
-  }
   std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first > b.first : a.second < b.second;
   });
   std::map<std::string, std::string> pairList;
+  std::map<std::string, size_t> perWord;
   for (const auto& [c, e] : pairs) {
     if (pairList.size() >= kVietnamesePairs) break;
+    if (perWord[e.substr(0, e.find('>'))]++ >= kPairsPerWord) continue;
     pairList[e] = "";
   }
   say("English-detection lists: %zu Telex syllables, %zu scored words (%zu with a Vietnamese reading), %zu "
       "Vietnamese pairs\n",
-      telexList.size(), scored.size(), withReading,
-      pairList.size());
-  for (const char* w : {"as", "if", "is", "er"}) {
+      telexList.size(), scored.size(), withReading, pairList.size());
+  for (const char* w : {"as", "if", "is", "er", "been", "test"}) {
     auto it = scored.find(w);
     if (it != scored.end()) say("  scored %s: %u/%u\n", w, uint8_t(it->second[0]), uint8_t(it->second[1]));
   }

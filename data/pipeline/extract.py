@@ -24,7 +24,7 @@ HELD_OUT_SOURCES = {"wesnoth-1.16-data"}
 # Share of dictionary entries whose usage examples are held out (by a hash of the headword).
 DICT_HELDOUT_MOD = 5
 BIGRAM_MIN = 1
-TRIGRAM_MIN = 2
+TRIGRAM_MIN = 1
 HELDOUT_TOKEN_CAP = 150000
 
 
