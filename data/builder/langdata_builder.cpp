@@ -335,7 +335,6 @@ int main(int argc, char** argv) {
   spec.unigram.resize(size_t(V));
   spec.backoff.resize(size_t(V));
   spec.successors.resize(size_t(V));
-  uint64_t trigramsKept = 0, contexts = 0;
   for (int32_t w = 0; w < V; ++w) {
     spec.unigram[size_t(w)] = quant(std::log10(pUni[size_t(w)]) + kModelC);
     spec.backoff[size_t(w)] = quant(std::log10(alpha[size_t(w)]));
@@ -360,8 +359,6 @@ int main(int argc, char** argv) {
         double a = seenLower < 1.0 ? std::max(1e-9, (1.0 - seen) / (1.0 - seenLower)) : 1e-9;
         e.context = true;
         e.contextCode = uint8_t(quant(std::log10(a)));
-        trigramsKept += e.trigrams.size();
-        ++contexts;
       }
       spec.successors[size_t(p)].push_back(std::move(e));
     }
@@ -389,8 +386,6 @@ int main(int argc, char** argv) {
   say("model: %u bigrams (of %llu rows), %u contexts, %u trigrams, %zu bytes; Q %u, C %.1f, discounts %.3f / %.2f\n",
       model.bigramCount(), (unsigned long long)bigramRows, model.contextCount(), model.trigramCount(), lmBlob.size(),
       kModelQ, kModelC, d2, kTrigramDiscount);
-  (void)trigramsKept;
-  (void)contexts;
 
   // Perplexity with the reader itself: trigram when recorded, else the context backoff plus the
   // bigram level (which backs off to the unigram).
@@ -537,6 +532,16 @@ int main(int argc, char** argv) {
   say("English-detection lists: %zu Telex syllables, %zu scored words (%zu with a Vietnamese reading), %zu "
       "Vietnamese pairs\n",
       telexList.size(), scored.size(), withReading, pairList.size());
+  auto perLength = [](const char* name, const std::map<std::string, std::string>& list) {
+    std::map<size_t, size_t> n;
+    for (const auto& [w, extra] : list) ++n[w.size()];
+    std::string line = std::string("  ") + name + " per length:";
+    for (const auto& [len, c] : n) line += " " + std::to_string(len) + ":" + std::to_string(c);
+    say("%s\n", line.c_str());
+  };
+  perLength("Telex syllables", telexList);
+  perLength("scored words", scored);
+  perLength("Vietnamese pairs", pairList);
   for (const char* w : {"as", "if", "is", "er", "been", "test"}) {
     auto it = scored.find(w);
     if (it != scored.end()) say("  scored %s: %u/%u\n", w, uint8_t(it->second[0]), uint8_t(it->second[1]));
