@@ -1,22 +1,17 @@
 // Loading of the language bundle and its one shared instance.
 #include "language/language_data.h"
 
-#include <atomic>
 #include <new>
 
+#include "core/debug_log.h"
+
 namespace sln {
-namespace {
 
-std::atomic<LanguageLogFn> g_logSink{nullptr};
-
-void logLine(const std::string& line) {
-  LanguageLogFn fn = g_logSink.load();
-  if (fn) fn("text", line);
+std::string languageDataLoadMessage(const LanguageData* data) {
+  if (data == nullptr) return "language data missing or corrupt: Thêm dấu unavailable";
+  return "language data loaded: " + std::to_string(data->lexicon.count()) + " syllables, " +
+         std::to_string(data->english.count()) + " English words, LM " + (data->model.empty() ? "missing" : "ok");
 }
-
-}  // namespace
-
-void setLanguageLogSink(LanguageLogFn fn) { g_logSink.store(fn); }
 
 bool loadLanguageData(LanguageData& data, const uint8_t* lexicon, size_t lexiconSize, const uint8_t* english,
                       size_t englishSize, const uint8_t* model, size_t modelSize) {
@@ -32,12 +27,11 @@ LanguageData* loadLanguageDataFromResources() {
   if (data == nullptr) return nullptr;
   if (!loadLanguageData(*data, blobs.lexicon.data, blobs.lexicon.size, blobs.english.data, blobs.english.size,
                         blobs.model.data, blobs.model.size)) {
-    logLine("language data missing or corrupt: Thêm dấu unavailable");
+    if (debugLogEnabled()) logLine("text", languageDataLoadMessage(nullptr));
     delete data;
     return nullptr;
   }
-  logLine("language data loaded: " + std::to_string(data->lexicon.count()) + " syllables, " +
-          std::to_string(data->english.count()) + " English words, LM " + (data->model.empty() ? "missing" : "ok"));
+  if (debugLogEnabled()) logLine("text", languageDataLoadMessage(data));
   return data;
 }
 

@@ -41,15 +41,14 @@ bool loadLanguageData(LanguageData& data, const uint8_t* lexicon, size_t lexicon
 LanguageBlobs findLanguageBlobs();
 
 // Builds the data from findLanguageBlobs(); null when the lexicon is missing or damaged.
-// Writes one log line either way.
+// Logs (component "text") one line either way when the debug log is on.
 LanguageData* loadLanguageDataFromResources();
 
 // The shared instance: built on the first call (thread-safe), the same result ever after,
 // a failed load is not retried.
 const LanguageData* languageData();
 
-// Where the log lines of the load go until the debug log is wired in; null drops them.
-using LanguageLogFn = void (*)(const char* component, const std::string& line);
-void setLanguageLogSink(LanguageLogFn fn);
+// The debug-log line of a load: the counts on success (data), the missing-data line for null.
+std::string languageDataLoadMessage(const LanguageData* data);
 
 }  // namespace sln

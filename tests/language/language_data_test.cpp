@@ -57,6 +57,7 @@ TEST(LanguageData, LexiconGatesTheOtherParts) {
     EXPECT_TRUE(d.english.empty());
     EXPECT_TRUE(d.model.empty());
     EXPECT_EQ(d.lexicon.count(), 2);
+    EXPECT_EQ(languageDataLoadMessage(&d), "language data loaded: 2 syllables, 0 English words, LM missing");
   }
   {
     LanguageData d;
@@ -66,13 +67,8 @@ TEST(LanguageData, LexiconGatesTheOtherParts) {
   }
 }
 
-std::vector<std::string> g_log;
-void recordLog(const char* component, const std::string& line) { g_log.push_back(std::string(component) + " " + line); }
-
 TEST(LanguageData, ShippedBlobsLoadOnceWithTheBuildersCounts) {
-  setLanguageLogSink(recordLog);
   const LanguageData* d = languageData();
-  setLanguageLogSink(nullptr);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(languageData(), d);
   EXPECT_EQ(d->lexicon.count(), kBuiltSyllables);
@@ -82,10 +78,9 @@ TEST(LanguageData, ShippedBlobsLoadOnceWithTheBuildersCounts) {
   EXPECT_EQ(d->model.bigramCount(), kBuiltBigrams);
   EXPECT_EQ(d->model.contextCount(), kBuiltContexts);
   EXPECT_EQ(d->model.trigramCount(), kBuiltTrigrams);
-  if (!g_log.empty()) {  // the first call may have come from another test
-    EXPECT_EQ(g_log[0], "text language data loaded: " + std::to_string(kBuiltSyllables) + " syllables, " +
-                            std::to_string(kBuiltEnglishWords) + " English words, LM ok");
-  }
+  EXPECT_EQ(languageDataLoadMessage(d), "language data loaded: " + std::to_string(kBuiltSyllables) + " syllables, " +
+                                          std::to_string(kBuiltEnglishWords) + " English words, LM ok");
+  EXPECT_EQ(languageDataLoadMessage(nullptr), "language data missing or corrupt: Thêm dấu unavailable");
 
   // Common syllables, old-style placement, and a likely successor.
   auto idOf = [&](const char* skeleton, const std::string& text) {
