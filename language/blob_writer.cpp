@@ -113,8 +113,8 @@ std::vector<uint8_t> writeEnglishBlob(std::vector<EnglishEntry> entries) {
   return out;
 }
 
-std::vector<uint8_t> writeModelBlob(const LmModelSpec& spec) {
-  const uint64_t V = spec.unigram.size();
+std::vector<uint8_t> writeModelBlob(const LmModelContent& content) {
+  const uint64_t V = content.unigram.size();
   std::vector<uint32_t> B{0}, Z{0}, Lo{0};
   Bits bigLow, bigHigh, ctxBits, ctxCodes;
   std::vector<uint8_t> values;
@@ -122,7 +122,7 @@ std::vector<uint8_t> writeModelBlob(const LmModelSpec& spec) {
   std::vector<const LmBigramEntry*> contexts;
   for (uint64_t w = 0; w < V; ++w) {
     static const std::vector<LmBigramEntry> kNone;
-    const std::vector<LmBigramEntry>& list = w < spec.successors.size() ? spec.successors[w] : kNone;
+    const std::vector<LmBigramEntry>& list = w < content.successors.size() ? content.successors[w] : kNone;
     uint64_t n = list.size();
     uint32_t L = n ? floorLog2(V / n) : 0;
     for (uint64_t j = 0; j < n; ++j) bigLow.put(lowBits + j * L, list[j].id & ((uint64_t(1) << L) - 1), L);
@@ -141,7 +141,7 @@ std::vector<uint8_t> writeModelBlob(const LmModelSpec& spec) {
       values.push_back(uint8_t(e.value));
       if (e.context) {
         ctxBits.set(E);
-        ctxCodes.put(F * spec.w1, e.contextCode, spec.w1);
+        ctxCodes.put(F * content.w1, e.contextCode, content.w1);
         contexts.push_back(&e);
         ++F;
       }
@@ -171,22 +171,22 @@ std::vector<uint8_t> writeModelBlob(const LmModelSpec& spec) {
       uint64_t key = c * V + t.id;
       triLow.put(i * l, key & ((uint64_t(1) << l) - 1), l);
       triHigh.set((key >> l) + i);
-      triCodes.put(i * spec.w0, t.code, spec.w0);
+      triCodes.put(i * content.w0, t.code, content.w0);
       ++i;
     }
   uint64_t triZeros = (vf >> l) + 1, triBitCount = G + triZeros;
-  std::vector<uint32_t> bigSamples = selectSamples(bigHigh, E + D, D, spec.s2);
-  std::vector<uint32_t> triSamples = selectSamples(triHigh, triBitCount, triZeros, spec.s3);
+  std::vector<uint32_t> bigSamples = selectSamples(bigHigh, E + D, D, content.s2);
+  std::vector<uint32_t> triSamples = selectSamples(triHigh, triBitCount, triZeros, content.s3);
 
   std::vector<uint8_t> sec[LanguageModel::kSectionCount];
   for (uint64_t w = 0; w < V; ++w) {
-    sec[0].push_back(uint8_t(w < spec.backoff.size() ? spec.backoff[w] : 0));
-    sec[1].push_back(uint8_t(spec.unigram[w]));
+    sec[0].push_back(uint8_t(w < content.backoff.size() ? content.backoff[w] : 0));
+    sec[1].push_back(uint8_t(content.unigram[w]));
   }
-  for (size_t k = 0; k < (size_t(1) << spec.w0); ++k)
-    sec[2].push_back(uint8_t(k < spec.trigramBook.size() ? spec.trigramBook[k] : 0));
-  for (size_t k = 0; k < (size_t(1) << spec.w1); ++k)
-    sec[3].push_back(uint8_t(k < spec.contextBook.size() ? spec.contextBook[k] : 0));
+  for (size_t k = 0; k < (size_t(1) << content.w0); ++k)
+    sec[2].push_back(uint8_t(k < content.trigramBook.size() ? content.trigramBook[k] : 0));
+  for (size_t k = 0; k < (size_t(1) << content.w1); ++k)
+    sec[3].push_back(uint8_t(k < content.contextBook.size() ? content.contextBook[k] : 0));
   sec[4] = u32Array(B);
   sec[5] = u32Array(Z);
   sec[6] = u32Array(Lo);
@@ -196,27 +196,27 @@ std::vector<uint8_t> writeModelBlob(const LmModelSpec& spec) {
   sec[10] = values;
   sec[11] = ctxBits.payload(E);
   sec[12] = u32Array(rank);
-  sec[13] = ctxCodes.payload(F * spec.w1);
+  sec[13] = ctxCodes.payload(F * content.w1);
   sec[14] = triLow.payload(G * l);
   sec[15] = triHigh.payload(triBitCount);
   sec[16] = u32Array(triSamples);
-  sec[17] = triCodes.payload(G * spec.w0);
+  sec[17] = triCodes.payload(G * content.w0);
 
   std::vector<uint8_t> out(128, 0);
   std::memcpy(out.data(), "VNM1", 4);
   putU32(out, 4, 3);
   putU32(out, 8, uint32_t(V));
-  putU32(out, 0x0C, spec.lexiconId);
-  putU32(out, 0x10, spec.q);
+  putU32(out, 0x0C, content.lexiconId);
+  putU32(out, 0x10, content.q);
   putU32(out, 0x14, uint32_t(E));
   putU32(out, 0x18, uint32_t(F));
   putU32(out, 0x1C, uint32_t(G));
   out[0x20] = uint8_t(l);
   out[0x21] = 8;
-  out[0x22] = spec.w0;
-  out[0x23] = spec.w1;
-  out[0x24] = spec.s2;
-  out[0x25] = spec.s3;
+  out[0x22] = content.w0;
+  out[0x23] = content.w1;
+  out[0x24] = content.s2;
+  out[0x25] = content.s3;
   for (int s = 0; s < LanguageModel::kSectionCount; ++s) {
     putU32(out, 0x30 + 4 * s, uint32_t(out.size()));
     out.insert(out.end(), sec[s].begin(), sec[s].end());

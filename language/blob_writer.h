@@ -39,7 +39,7 @@ struct LmBigramEntry {
   std::vector<LmTrigramEntry> trigrams;   // ascending ids; only for a context
 };
 
-struct LmModelSpec {
+struct LmModelContent {
   uint32_t lexiconId = 0;
   uint32_t q = 16;
   uint8_t w0 = 8, w1 = 8, s2 = 8, s3 = 8;
@@ -50,6 +50,6 @@ struct LmModelSpec {
   std::vector<int8_t> contextBook;                   // 2^w1
 };
 
-std::vector<uint8_t> writeModelBlob(const LmModelSpec& spec);
+std::vector<uint8_t> writeModelBlob(const LmModelContent& content);
 
 }  // namespace sln

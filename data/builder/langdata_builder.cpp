@@ -42,7 +42,7 @@ constexpr uint64_t kTelexMinCount = 8;
 
 std::string g_report;
 
-void say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
 void say(const char* fmt, ...) {
   char buf[1024];
   va_list ap;
@@ -321,23 +321,23 @@ int main(int argc, char** argv) {
     return it != pBi[size_t(p)].end() ? it->second : alpha[size_t(p)] * pUni[size_t(z)];
   };
 
-  sln::LmModelSpec spec;
-  spec.lexiconId = lexicon.lexiconId();
-  spec.q = kModelQ;
-  spec.w0 = 8;
-  spec.w1 = 8;
-  spec.s2 = 8;
-  spec.s3 = 8;
+  sln::LmModelContent content;
+  content.lexiconId = lexicon.lexiconId();
+  content.q = kModelQ;
+  content.w0 = 8;
+  content.w1 = 8;
+  content.s2 = 8;
+  content.s3 = 8;
   for (int k = 0; k < 256; ++k) {
-    spec.trigramBook.push_back(int8_t(uint8_t(k)));
-    spec.contextBook.push_back(int8_t(uint8_t(k)));
+    content.trigramBook.push_back(int8_t(uint8_t(k)));
+    content.contextBook.push_back(int8_t(uint8_t(k)));
   }
-  spec.unigram.resize(size_t(V));
-  spec.backoff.resize(size_t(V));
-  spec.successors.resize(size_t(V));
+  content.unigram.resize(size_t(V));
+  content.backoff.resize(size_t(V));
+  content.successors.resize(size_t(V));
   for (int32_t w = 0; w < V; ++w) {
-    spec.unigram[size_t(w)] = quant(std::log10(pUni[size_t(w)]) + kModelC);
-    spec.backoff[size_t(w)] = quant(std::log10(alpha[size_t(w)]));
+    content.unigram[size_t(w)] = quant(std::log10(pUni[size_t(w)]) + kModelC);
+    content.backoff[size_t(w)] = quant(std::log10(alpha[size_t(w)]));
   }
   for (int32_t p = 0; p < V; ++p) {
     for (const auto& [z, c] : bigrams[size_t(p)]) {
@@ -360,10 +360,10 @@ int main(int argc, char** argv) {
         e.context = true;
         e.contextCode = uint8_t(quant(std::log10(a)));
       }
-      spec.successors[size_t(p)].push_back(std::move(e));
+      content.successors[size_t(p)].push_back(std::move(e));
     }
   }
-  std::vector<uint8_t> lmBlob = sln::writeModelBlob(spec);
+  std::vector<uint8_t> lmBlob = sln::writeModelBlob(content);
   sln::LanguageModel model;
   if (!model.load(lmBlob.data(), lmBlob.size(), lexicon.lexiconId(), lexicon.count())) fail("model blob does not load");
   sln::EnglishWordList englishList;

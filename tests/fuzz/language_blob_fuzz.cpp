@@ -32,22 +32,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace sln;
   writeSeed(dir, "lexicon", 0, writeLexiconBlob({{"ba", "bà", {0, 2}, 9}, {"ba", "ba", {0, 0}, 90}, {"d", "đ", {24}, 1}}));
   writeSeed(dir, "english", 1, writeEnglishBlob({{"the", 250}, {"cat", 20}, {"a", 1}}));
-  LmModelSpec spec;
-  spec.lexiconId = 5;
-  spec.s2 = 1;
-  spec.s3 = 1;
-  spec.trigramBook.assign(256, 1);
-  spec.contextBook.assign(256, -1);
-  spec.unigram.assign(12, 3);
-  spec.backoff.assign(12, -1);
-  spec.successors.resize(12);
+  LmModelContent content;
+  content.lexiconId = 5;
+  content.s2 = 1;
+  content.s3 = 1;
+  content.trigramBook.assign(256, 1);
+  content.contextBook.assign(256, -1);
+  content.unigram.assign(12, 3);
+  content.backoff.assign(12, -1);
+  content.successors.resize(12);
   for (uint32_t w = 0; w < 12; ++w)
     for (uint32_t z = w % 3; z < 12; z += 1 + w % 2) {
       LmBigramEntry e{z, int8_t(z), z % 2 == 0, 3, {}};
       if (e.context) e.trigrams = {{1, 2}, {7, 4}};
-      spec.successors[w].push_back(e);
+      content.successors[w].push_back(e);
     }
-  writeSeed(dir, "model", 2, writeModelBlob(spec));
+  writeSeed(dir, "model", 2, writeModelBlob(content));
   return 0;
 }
 

@@ -52,23 +52,23 @@ TEST(BlobFuzz, MutatedBlobsLoadOrFailCleanly) {
 
   SyllableLexicon goodLex;
   ASSERT_TRUE(goodLex.load(lexGood.data(), lexGood.size()));
-  LmModelSpec spec;
-  spec.lexiconId = 77;
-  spec.s2 = 1;
-  spec.s3 = 1;
-  spec.trigramBook.assign(256, 3);
-  spec.contextBook.assign(256, -2);
-  spec.unigram.assign(40, 5);
-  spec.backoff.assign(40, -3);
-  spec.successors.resize(40);
+  LmModelContent content;
+  content.lexiconId = 77;
+  content.s2 = 1;
+  content.s3 = 1;
+  content.trigramBook.assign(256, 3);
+  content.contextBook.assign(256, -2);
+  content.unigram.assign(40, 5);
+  content.backoff.assign(40, -3);
+  content.successors.resize(40);
   for (uint32_t w = 0; w < 40; ++w)
     for (uint32_t z = (w * 7) % 5; z < 40; z += 1 + w % 4) {
       LmBigramEntry e{z, int8_t(z), (z + w) % 3 == 0, 1, {}};
       if (e.context)
         for (uint32_t y = w % 3; y < 40; y += 5) e.trigrams.push_back({y, uint8_t(y)});
-      spec.successors[w].push_back(e);
+      content.successors[w].push_back(e);
     }
-  const std::vector<uint8_t> lmGood = writeModelBlob(spec);
+  const std::vector<uint8_t> lmGood = writeModelBlob(content);
 
   for (int iter = 0; iter < 4000; ++iter) {
     std::vector<uint8_t> lb = mutate(lexGood, rng);

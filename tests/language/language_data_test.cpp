@@ -22,17 +22,17 @@ Blobs smallBlobs() {
   b.english = writeEnglishBlob({{"the", 250}});
   SyllableLexicon lex;
   lex.load(b.lexicon.data(), b.lexicon.size());
-  LmModelSpec spec;
-  spec.lexiconId = lex.lexiconId();
-  spec.unigram = {10, 20};
-  spec.backoff = {0, 0};
+  LmModelContent content;
+  content.lexiconId = lex.lexiconId();
+  content.unigram = {10, 20};
+  content.backoff = {0, 0};
   LmBigramEntry e;
   e.id = 1;
   e.value = 5;
-  spec.successors = {{e}, {}};
-  spec.trigramBook.assign(256, 0);
-  spec.contextBook.assign(256, 0);
-  b.model = writeModelBlob(spec);
+  content.successors = {{e}, {}};
+  content.trigramBook.assign(256, 0);
+  content.contextBook.assign(256, 0);
+  b.model = writeModelBlob(content);
   return b;
 }
 

@@ -17,9 +17,9 @@ namespace {
 constexpr uint32_t kLexId = 0xC0FFEE11;
 
 // A random model with lists of every interesting size (0, 8, 9, long) and adjacent contexts.
-LmModelSpec randomSpec(uint32_t V, uint32_t seed, bool withTrigrams = true) {
+LmModelContent randomContent(uint32_t V, uint32_t seed, bool withTrigrams = true) {
   std::mt19937 rng(seed);
-  LmModelSpec s;
+  LmModelContent s;
   s.lexiconId = kLexId;
   s.q = 10;
   s.w0 = 6;
@@ -65,7 +65,7 @@ LmModelSpec randomSpec(uint32_t V, uint32_t seed, bool withTrigrams = true) {
 }
 
 struct Reference {
-  const LmModelSpec& s;
+  const LmModelContent& s;
   float q() const { return float(s.q); }
   float uni(uint32_t z) const { return s.unigram[z] / q(); }
   const LmBigramEntry* find(uint32_t p, uint32_t z) const {
@@ -105,19 +105,19 @@ void collect(void* user, int32_t id, float score) {
   static_cast<std::vector<std::pair<int32_t, float>>*>(user)->push_back({id, score});
 }
 
-void checkAgainstReference(const LmModelSpec& spec) {
-  const uint32_t V = uint32_t(spec.unigram.size());
-  std::vector<uint8_t> blob = writeModelBlob(spec);
+void checkAgainstReference(const LmModelContent& content) {
+  const uint32_t V = uint32_t(content.unigram.size());
+  std::vector<uint8_t> blob = writeModelBlob(content);
   LanguageModel m;
   ASSERT_TRUE(m.load(blob.data(), blob.size(), kLexId, int32_t(V)));
-  Reference ref{spec};
+  Reference ref{content};
   for (uint32_t p = 0; p < V; ++p) {
     LmWordState ws = lmUnigramState(m, int32_t(p));
     std::vector<std::pair<int32_t, float>> got;
     lmForEachBigramSuccessor(ws, collect, &got);
-    ASSERT_EQ(got.size(), spec.successors[p].size()) << p;
+    ASSERT_EQ(got.size(), content.successors[p].size()) << p;
     for (size_t j = 0; j < got.size(); ++j) {
-      ASSERT_EQ(got[j].first, int32_t(spec.successors[p][j].id));
+      ASSERT_EQ(got[j].first, int32_t(content.successors[p][j].id));
       ASSERT_FLOAT_EQ(got[j].second, ref.bigramScore(p, uint32_t(got[j].first)));
     }
     for (uint32_t z = 0; z < V; ++z) ASSERT_FLOAT_EQ(lmBigramScore(ws, int32_t(z)), ref.bigramScore(p, z)) << p << " " << z;
@@ -150,33 +150,33 @@ void checkAgainstReference(const LmModelSpec& spec) {
 }
 
 TEST(LanguageModel, QueriesMatchTheReference) {
-  checkAgainstReference(randomSpec(60, 1));
-  checkAgainstReference(randomSpec(37, 2));
+  checkAgainstReference(randomContent(60, 1));
+  checkAgainstReference(randomContent(37, 2));
 }
 
 TEST(LanguageModel, ContextsWithoutTrigramsGiveNoTrigramEntries) {
-  LmModelSpec spec = randomSpec(30, 3, false);
-  std::vector<uint8_t> blob = writeModelBlob(spec);
+  LmModelContent content = randomContent(30, 3, false);
+  std::vector<uint8_t> blob = writeModelBlob(content);
   LanguageModel m;
   ASSERT_TRUE(m.load(blob.data(), blob.size(), kLexId, 30));
   EXPECT_EQ(m.trigramCount(), 0u);
   EXPECT_GT(m.contextCount(), 0u);
   EXPECT_EQ(m.trigramStream().lowWidth, 0u);
-  checkAgainstReference(spec);
+  checkAgainstReference(content);
 }
 
 TEST(LanguageModel, TrigramWalkStopsAtTheNextContext) {
-  LmModelSpec spec = randomSpec(20, 4);
+  LmModelContent content = randomContent(20, 4);
   // Two adjacent contexts with trigrams after word 0.
-  spec.successors[0].clear();
+  content.successors[0].clear();
   for (uint32_t z : {1u, 2u}) {
     LmBigramEntry e;
     e.id = z;
     e.context = true;
     e.trigrams = {{3, 1}, {5, 2}, {19, 3}};
-    spec.successors[0].push_back(e);
+    content.successors[0].push_back(e);
   }
-  std::vector<uint8_t> blob = writeModelBlob(spec);
+  std::vector<uint8_t> blob = writeModelBlob(content);
   LanguageModel m;
   ASSERT_TRUE(m.load(blob.data(), blob.size(), kLexId, 20));
   LmPairState st;
@@ -187,7 +187,7 @@ TEST(LanguageModel, TrigramWalkStopsAtTheNextContext) {
   while (lmTrigramNext(it)) ids.push_back(it.id);
   EXPECT_EQ(ids, (std::vector<int32_t>{3, 5, 19}));
   EXPECT_EQ(it.id, kLmWalkEnd);
-  checkAgainstReference(spec);
+  checkAgainstReference(content);
 }
 
 void putU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
@@ -196,7 +196,7 @@ void putU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 TEST(LanguageModel, RejectsEachFailedCheckAndStaysEmpty) {
   const uint32_t V = 40;
-  const std::vector<uint8_t> good = writeModelBlob(randomSpec(V, 5));
+  const std::vector<uint8_t> good = writeModelBlob(randomContent(V, 5));
   struct Case {
     const char* name;
     std::function<void(std::vector<uint8_t>&)> damage;
