@@ -460,18 +460,6 @@ bool consonantsOfCase(const InputEngine& e, bool upper) {
 
 }  // namespace
 
-int vowelRow(uint8_t base, LetterMark mark) {
-  switch (base) {
-    case 'a': return mark == LetterMark::Breve ? 1 : mark == LetterMark::Circumflex ? 2 : 0;
-    case 'e': return mark == LetterMark::Circumflex ? 4 : 3;
-    case 'i': return 5;
-    case 'o': return mark == LetterMark::Circumflex ? 7 : mark == LetterMark::Horn ? 8 : 6;
-    case 'u': return mark == LetterMark::Horn ? 10 : 9;
-    case 'y': return 11;
-    default: return -1;
-  }
-}
-
 char16_t vowelCell(int row, Tone tone) { return kVowelTable[row][int(tone)]; }
 
 FoldedLetter foldLetter(char32_t cp) {
@@ -565,7 +553,7 @@ void renderWord(InputEngine& e) {
   int considered = n;
   if (e.keepMarksToStop && e.lettersAtStop >= 0 && e.lettersAtStop <= n) {
     considered = e.lettersAtStop;
-  } else if (e.tone != Tone::None) {
+  } else if (e.tone != Tone::None && n > 3) {
     int split = elongationSplit(e, n, e.tone);
     if (split > 0) considered = split;
   }

@@ -16,7 +16,23 @@ inline constexpr char toLowerAscii(char c) { return isUpperAscii(uint8_t(c)) ? c
 
 // Rows of the vowel-and-tone table: a ă â e ê i o ô ơ u ư y (and +12 for upper case).
 // -1 when the letter is no vowel; a mark the vowel cannot carry is ignored.
-int vowelRow(uint8_t base, LetterMark mark);
+inline int vowelRow(uint8_t base, LetterMark mark) {
+  // Columns by LetterMark: none, circumflex, breve, horn, stroke.
+  static constexpr int8_t kRows[6][5] = {
+      {0, 2, 1, 0, 0}, {3, 4, 3, 3, 3}, {5, 5, 5, 5, 5}, {6, 7, 6, 8, 6}, {9, 9, 9, 10, 9}, {11, 11, 11, 11, 11}};
+  int v;
+  switch (base) {
+    case 'a': v = 0; break;
+    case 'e': v = 1; break;
+    case 'i': v = 2; break;
+    case 'o': v = 3; break;
+    case 'u': v = 4; break;
+    case 'y': v = 5; break;
+    default: return -1;
+  }
+  unsigned m = unsigned(mark);
+  return kRows[v][m < 5 ? m : 0];
+}
 // The precomposed letter of a row (0..23) and a tone.
 char16_t vowelCell(int row, Tone tone);
 

@@ -209,6 +209,34 @@ bool prefixSplitOk(const uint8_t* l, int n, int o, bool teen, bool onsetQ) {
   return walk(kPrefixRimeAutomaton[teen], l + o, n - o) >= 0;
 }
 
+// Letters as 0..25.
+bool prefixOfIndexes(const uint8_t* l, int n, bool teen) {
+  int pos = -1;
+  for (int i = 0; i < n; ++i)
+    if (asciiVowel(uint8_t(l[i] + 'a'))) {
+      pos = i;
+      break;
+    }
+  if (pos < 0) return walk(kPrefixOnsetAutomaton[teen], l, n) >= 0;
+  auto is = [&](int i, char c) { return i < n && l[i] == c - 'a'; };
+  if (teen) {
+    bool oy = n >= 2 && is(n - 2, 'o') && is(n - 1, 'y');
+    if (oy && n == 2) return true;
+    if (oy && n == 3 && (is(0, 'd') || is(0, 'g') || is(0, 'h') || is(0, 'r') || is(0, 'z'))) return true;
+    if (oy && n == 4 && ((is(0, 'c') && is(1, 'h')) || (is(0, 'd') && is(1, 'z')))) return true;
+    if (n == 3 && is(0, 'd') && is(1, 'o') && is(2, 'u')) return true;
+  }
+  if (prefixSplitOk(l, n, pos, teen, false)) return true;
+  if (n >= 2 && is(0, 'q') && is(1, 'u')) {
+    // qu with nothing after it yet is a fine start (quá is on its way).
+    if (prefixSplitOk(l, n, 2, teen, false)) return true;
+    if (n >= 3 && asciiVowel(uint8_t(l[2] + 'a')) && prefixSplitOk(l, n, 1, teen, true)) return true;
+  }
+  if (n >= 3 && is(0, 'g') && is(1, 'i') && asciiVowel(uint8_t(l[2] + 'a')) && prefixSplitOk(l, n, 2, teen, false))
+    return true;
+  return false;
+}
+
 int teencodeOnsetKind(const InputEngine& e, int n) {
   if (!e.options[kTeencode] || n < 1 || e.workLetters[0].mark != LetterMark::None) return 0;
   uint8_t b = e.workLetters[0].base;
@@ -326,32 +354,13 @@ bool isValidSyllable(const uint8_t* s, int n, Tone tone, bool teen) {
 bool isSyllablePrefix(const uint8_t* letters, int n, bool teen) {
   if (!letters || n < 0 || n > 64) return false;
   uint8_t l[64];
-  int pos = -1;
   for (int i = 0; i < n; ++i) {
     uint8_t c = letters[i] & 0x7F;
     if (isUpperAscii(c)) c = uint8_t(c + 32);
     if (!isLowerAscii(c)) return false;
     l[i] = uint8_t(c - 'a');
-    if (pos < 0 && asciiVowel(c)) pos = i;
   }
-  if (pos < 0) return walk(kPrefixOnsetAutomaton[teen], l, n) >= 0;
-  auto is = [&](int i, char c) { return i < n && l[i] == c - 'a'; };
-  if (teen) {
-    bool oy = n >= 2 && is(n - 2, 'o') && is(n - 1, 'y');
-    if (oy && n == 2) return true;
-    if (oy && n == 3 && (is(0, 'd') || is(0, 'g') || is(0, 'h') || is(0, 'r') || is(0, 'z'))) return true;
-    if (oy && n == 4 && ((is(0, 'c') && is(1, 'h')) || (is(0, 'd') && is(1, 'z')))) return true;
-    if (n == 3 && is(0, 'd') && is(1, 'o') && is(2, 'u')) return true;
-  }
-  if (prefixSplitOk(l, n, pos, teen, false)) return true;
-  if (n >= 2 && is(0, 'q') && is(1, 'u')) {
-    // qu with nothing after it yet is a fine start (quá is on its way).
-    if (prefixSplitOk(l, n, 2, teen, false)) return true;
-    if (n >= 3 && asciiVowel(uint8_t(l[2] + 'a')) && prefixSplitOk(l, n, 1, teen, true)) return true;
-  }
-  if (n >= 3 && is(0, 'g') && is(1, 'i') && asciiVowel(uint8_t(l[2] + 'a')) && prefixSplitOk(l, n, 2, teen, false))
-    return true;
-  return false;
+  return prefixOfIndexes(l, n, teen);
 }
 
 bool isValidSyllableText(const char32_t* word, int n, bool teen) {
@@ -392,21 +401,27 @@ bool liveSpellingOk(const InputEngine& e, int n) {
   uint8_t buf[kEngineMaxLetters + 1];
   int m = 0, from = 0;
   const EngineLetter* l = e.letters;
-  if (e.options[kTeencode] && n >= 1 && n <= 30 && l[0].mark == LetterMark::None) {
+  const bool teen = e.options[kTeencode] != 0;
+  if (teen && n >= 1 && n <= 30 && l[0].mark == LetterMark::None) {
     if (l[0].base == 'w') {
-      buf[m++] = 'q';
-      buf[m++] = 'u';
+      buf[m++] = 'q' - 'a';
+      buf[m++] = 'u' - 'a';
       from = 1;
     } else if (l[0].base == 'z') {
-      buf[m++] = 'd';
+      buf[m++] = 'd' - 'a';
       from = 1;
     } else if (l[0].base == 'd' && n >= 2 && l[1].base == 'z' && l[1].mark == LetterMark::None) {
-      buf[m++] = 'd';
+      buf[m++] = 'd' - 'a';
       from = 2;
     }
   }
-  for (int i = from; i < n; ++i) buf[m++] = uint8_t(l[i].base | (l[i].mark != LetterMark::None ? 0x80 : 0));
-  return isSyllablePrefix(buf, m, e.options[kTeencode] != 0);
+  // The marks do not matter to the live check: only the base letters go in.
+  for (int i = from; i < n; ++i) {
+    uint8_t c = l[i].base;
+    if (!isLowerAscii(c)) return false;
+    buf[m++] = uint8_t(c - 'a');
+  }
+  return prefixOfIndexes(buf, m, teen);
 }
 
 bool isValidPrefixWithTone(const InputEngine& e, int n, Tone tone, bool lastUnmarked) {
