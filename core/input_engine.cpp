@@ -60,9 +60,10 @@ void replayWithToneCheck(InputEngine& e) {
 }
 
 bool snapshotMatches(const InputEngine& e) {
-  for (int i = 0; i < 5; ++i)
-    if (e.optionSnapshot[i] != e.options[kSnapshotOptions[i]]) return false;
-  return true;
+  const uint8_t* s = e.optionSnapshot;
+  const uint8_t* o = e.options;
+  return s[0] == o[kFreeMarking] && s[1] == o[kSimpleTelex] && s[2] == o[kQuickTelex] && s[3] == o[kVni] &&
+         s[4] == o[kBracketVowels];
 }
 
 // The first i keys make a word with a marked letter and a placed tone, and key i only
@@ -161,16 +162,25 @@ void copySeen(InputEngine& e) {
 void updateWord(InputEngine& e, uint32_t key, EngineEdit& out) {
   const int n = e.keyCount;
   const bool live = e.options[kLiveSpellCheck] != 0;
+  bool appended = false;
   if (e.options[kLiveSpellCheck] != e.optionSnapshot[5]) {
     recomputeStop(e);
     replayWithToneCheck(e);
   } else if (e.cachedKeyCount == n - 1 && snapshotMatches(e)) {
+    const int before = e.letterCount;
+    const uint8_t undoneBefore = e.undone;
+    const bool toneless = e.tone == Tone::None;
     applyKey(e, n - 1);
     e.cachedKeyCount = n;
+    appended = toneless && e.tone == Tone::None && e.undone == undoneBefore && e.letterCount == before + 1 &&
+               e.keyLetter[n - 1] == before && e.renderedCount == before && e.shownCount == before;
   } else {
     replayWithToneCheck(e);
   }
-  renderWord(e);
+  if (!appended || !renderAppendedLetter(e)) {
+    appended = false;
+    renderWord(e);
+  }
   copySeen(e);
 
   if (e.stopIndex == kNoStop && e.mixedCase) {
@@ -179,6 +189,7 @@ void updateWord(InputEngine& e, uint32_t key, EngineEdit& out) {
     e.stopFromMixedCase = 1;
     replayWithToneCheck(e);
     renderWord(e);
+    appended = false;
   }
 
   if (live && e.stopIndex == kNoStop && !liveSpellingOk(e, e.letterCount) &&
@@ -189,14 +200,17 @@ void updateWord(InputEngine& e, uint32_t key, EngineEdit& out) {
       e.stopIndex = 0;
       replayWithToneCheck(e);
       renderWord(e);
+      appended = false;
     } else if (e.tone != Tone::None && lastKeyWasLiteral(e, n - 1)) {
       e.stopIndex = n - 1;
       e.keepMarksToStop = 1;
       replayWithToneCheck(e);
       renderWord(e);
+      appended = false;
     } else if (e.tone != Tone::None) {
       replayWithToneCheck(e);
       renderWord(e);
+      appended = false;
     }
   }
 
@@ -207,6 +221,7 @@ void updateWord(InputEngine& e, uint32_t key, EngineEdit& out) {
       e.stopIndex = 0;
       replayWithToneCheck(e);
       renderWord(e);
+      appended = false;
     }
   }
 
@@ -214,10 +229,29 @@ void updateWord(InputEngine& e, uint32_t key, EngineEdit& out) {
     recomputeStop(e);
     replayWithToneCheck(e);
     renderWord(e);
+    appended = false;
   }
 
-  if (applyCapitalSplit(e)) renderWord(e);
+  if (applyCapitalSplit(e)) {
+    renderWord(e);
+    appended = false;
+  }
 
+  if (appended) {
+    // Only one letter was added at the end: shown is the rendering without it.
+    const char32_t c = e.rendered[e.shownCount];
+    if (c == key) {
+      clearEdit(out);
+    } else {
+      out.kind = EditKind::Edit;
+      out.deleteCount = 0;
+      out.insertCount = 1;
+      out.text[0] = char16_t(c);
+      out.text[1] = 0;
+    }
+    e.shown[e.shownCount++] = c;
+    return;
+  }
   if (e.renderedCount == e.shownCount + 1 && e.rendered[e.shownCount] == key &&
       std::memcmp(e.rendered, e.shown, sizeof(char32_t) * size_t(e.shownCount)) == 0) {
     clearEdit(out);

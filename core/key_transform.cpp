@@ -76,6 +76,27 @@ constexpr CellIndex buildCellIndex() {
 }
 constexpr CellIndex kCellIndex = buildCellIndex();
 
+// Every letter without a tone, by case, base and mark: the rendering's common case.
+struct PlainLetters {
+  char16_t cp[2][128][5];
+};
+
+constexpr PlainLetters buildPlainLetters() {
+  PlainLetters t{};
+  for (int u = 0; u < 2; ++u)
+    for (int b = 0; b < 128; ++b)
+      for (int m = 0; m < 5; ++m) {
+        int row = vowelRow(uint8_t(b), LetterMark(m));
+        char16_t c = char16_t(b);
+        if (row >= 0) c = kVowelTable[row + 12 * u][0];
+        else if (b == 'd' && m == int(LetterMark::Stroke)) c = u ? 0x0110 : 0x0111;
+        else if (u && b >= 'a' && b <= 'z') c = char16_t(b - 32);
+        t.cp[u][b][m] = c;
+      }
+  return t;
+}
+constexpr PlainLetters kPlainLetters = buildPlainLetters();
+
 bool isUpperKey(char c) { return isUpperAscii(uint8_t(c)); }
 
 bool anyEarlierLower(const InputEngine& e, int k) {
@@ -495,11 +516,8 @@ FoldedLetter foldLetter(char32_t cp) {
 }
 
 char32_t letterCodePoint(const EngineLetter& l) {
-  int row = vowelRow(l.base, l.mark);
-  if (row >= 0) return kVowelTable[row + (l.upper ? 12 : 0)][0];
-  if (l.base == 'd' && l.mark == LetterMark::Stroke) return l.upper ? 0x0110 : 0x0111;
-  if (l.upper && isLowerAscii(l.base)) return char32_t(l.base - 32);
-  return l.base;
+  unsigned m = unsigned(l.mark);
+  return kPlainLetters.cp[l.upper & 1][l.base & 127][m < 5 ? m : 0];
 }
 
 void applyKey(InputEngine& e, int k) {
@@ -543,6 +561,22 @@ void applyKey(InputEngine& e, int k) {
     case 'w': applyW(e, k); return;
     default: applyOtherLetter(e, k, l); return;
   }
+}
+
+bool renderAppendedLetter(InputEngine& e) {
+  const int n = e.letterCount;
+  if (e.keepMarksToStop || n < 1) return false;
+  const EngineLetter* l = e.letters;
+  if (n >= 3 && l[n - 3].base == 'u' && l[n - 2].base == 'o' &&
+      ((l[n - 3].mark == LetterMark::Horn) != (l[n - 2].mark == LetterMark::Horn)) &&
+      !(n >= 4 && l[n - 4].base == 'q'))
+    return false;  // the new letter completes ươ
+  e.workLetters[n - 1] = l[n - 1];
+  e.rendered[n - 1] = letterCodePoint(l[n - 1]);
+  e.renderedCount = n;
+  e.placedTone = Tone::None;
+  for (int i = 0; i < e.toneKeyCount; ++i) e.keyLetter[e.toneKeys[i]] = n - 1;
+  return true;
 }
 
 void renderWord(InputEngine& e) {
@@ -626,13 +660,10 @@ void renderWord(InputEngine& e) {
 
   for (int i = 0; i < n; ++i) {
     const EngineLetter& l = w[i];
-    int row = vowelRow(l.base, l.mark);
-    if (row >= 0) {
-      e.rendered[i] = kVowelTable[row + (l.upper ? 12 : 0)][i == carrier ? int(e.placedTone) : 0];
-    } else {
-      e.rendered[i] = letterCodePoint(l);
-    }
+    unsigned m = unsigned(l.mark);
+    e.rendered[i] = kPlainLetters.cp[l.upper & 1][l.base & 127][m < 5 ? m : 0];
   }
+  if (carrierRow >= 0) e.rendered[carrier] = kVowelTable[carrierRow + (w[carrier].upper ? 12 : 0)][int(e.placedTone)];
   e.renderedCount = n;
 }
 

@@ -16,10 +16,10 @@ inline constexpr char toLowerAscii(char c) { return isUpperAscii(uint8_t(c)) ? c
 
 // Rows of the vowel-and-tone table: a ă â e ê i o ô ơ u ư y (and +12 for upper case).
 // -1 when the letter is no vowel; a mark the vowel cannot carry is ignored.
-inline int vowelRow(uint8_t base, LetterMark mark) {
-  // Columns by LetterMark: none, circumflex, breve, horn, stroke.
-  static constexpr int8_t kRows[6][5] = {
-      {0, 2, 1, 0, 0}, {3, 4, 3, 3, 3}, {5, 5, 5, 5, 5}, {6, 7, 6, 8, 6}, {9, 9, 9, 10, 9}, {11, 11, 11, 11, 11}};
+// Columns by LetterMark: none, circumflex, breve, horn, stroke.
+inline constexpr int8_t kVowelRows[6][5] = {
+    {0, 2, 1, 0, 0}, {3, 4, 3, 3, 3}, {5, 5, 5, 5, 5}, {6, 7, 6, 8, 6}, {9, 9, 9, 10, 9}, {11, 11, 11, 11, 11}};
+constexpr int vowelRow(uint8_t base, LetterMark mark) {
   int v;
   switch (base) {
     case 'a': v = 0; break;
@@ -31,8 +31,9 @@ inline int vowelRow(uint8_t base, LetterMark mark) {
     default: return -1;
   }
   unsigned m = unsigned(mark);
-  return kRows[v][m < 5 ? m : 0];
+  return kVowelRows[v][m < 5 ? m : 0];
 }
+
 // The precomposed letter of a row (0..23) and a tone.
 char16_t vowelCell(int row, Tone tone);
 
@@ -51,6 +52,9 @@ char32_t letterCodePoint(const EngineLetter& letter);
 
 // Applies key k of the word to the letters.
 void applyKey(InputEngine& e, int k);
+// After a key only appended a letter to a toneless word whose rendering is current:
+// renders that letter alone. False when the whole word must be rendered.
+bool renderAppendedLetter(InputEngine& e);
 // Renders the letters into rendered/renderedCount, setting placedTone and the tone keys' letters.
 void renderWord(InputEngine& e);
 

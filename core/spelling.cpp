@@ -201,23 +201,19 @@ bool endsOy(const uint8_t* s, int n) { return n >= 2 && s[n - 2] == kSymO && s[n
 
 bool asciiVowel(uint8_t c) { return isVowelBase(c); }
 
-bool prefixSplitOk(const uint8_t* l, int n, int o, bool teen, bool onsetQ) {
-  if (!onsetQ) {
-    int st = walk(kPrefixOnsetAutomaton[teen], l, o);
-    if (st < 0 || !kPrefixOnsetAutomaton[teen].accept[st]) return false;
-  }
-  return walk(kPrefixRimeAutomaton[teen], l + o, n - o) >= 0;
-}
-
-// Letters as 0..25.
+// Letters as 0..25. One pass walks the onset up to the first vowel and the rime after it;
+// the other readings (qu, gi, teencode shapes) are tried only when that fails.
 bool prefixOfIndexes(const uint8_t* l, int n, bool teen) {
-  int pos = -1;
-  for (int i = 0; i < n; ++i)
-    if (asciiVowel(uint8_t(l[i] + 'a'))) {
-      pos = i;
-      break;
-    }
-  if (pos < 0) return walk(kPrefixOnsetAutomaton[teen], l, n) >= 0;
+  const PrefixOnsetAutomaton& onsets = kPrefixOnsetAutomaton[teen];
+  const PrefixRimeAutomaton& rimes = kPrefixRimeAutomaton[teen];
+  int state = 0;
+  int pos = 0;
+  for (; pos < n && !asciiVowel(uint8_t(l[pos] + 'a')); ++pos) {
+    state = onsets.next[state][l[pos]];
+    if (state < 0) return false;
+  }
+  if (pos == n) return true;
+  if (onsets.accept[state] && walk(rimes, l + pos, n - pos) >= 0) return true;
   auto is = [&](int i, char c) { return i < n && l[i] == c - 'a'; };
   if (teen) {
     bool oy = n >= 2 && is(n - 2, 'o') && is(n - 1, 'y');
@@ -226,13 +222,13 @@ bool prefixOfIndexes(const uint8_t* l, int n, bool teen) {
     if (oy && n == 4 && ((is(0, 'c') && is(1, 'h')) || (is(0, 'd') && is(1, 'z')))) return true;
     if (n == 3 && is(0, 'd') && is(1, 'o') && is(2, 'u')) return true;
   }
-  if (prefixSplitOk(l, n, pos, teen, false)) return true;
-  if (n >= 2 && is(0, 'q') && is(1, 'u')) {
+  if (pos == 1 && is(0, 'q') && is(1, 'u')) {
     // qu with nothing after it yet is a fine start (quá is on its way).
-    if (prefixSplitOk(l, n, 2, teen, false)) return true;
-    if (n >= 3 && asciiVowel(uint8_t(l[2] + 'a')) && prefixSplitOk(l, n, 1, teen, true)) return true;
+    if (walk(rimes, l + 2, n - 2) >= 0) return true;
+    if (n >= 3 && asciiVowel(uint8_t(l[2] + 'a')) && walk(rimes, l + 1, n - 1) >= 0) return true;
   }
-  if (n >= 3 && is(0, 'g') && is(1, 'i') && asciiVowel(uint8_t(l[2] + 'a')) && prefixSplitOk(l, n, 2, teen, false))
+  if (pos == 1 && n >= 3 && is(0, 'g') && is(1, 'i') && asciiVowel(uint8_t(l[2] + 'a')) &&
+      walk(rimes, l + 2, n - 2) >= 0)
     return true;
   return false;
 }
