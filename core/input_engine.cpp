@@ -318,13 +318,14 @@ struct CommitResult {
   int finalLength;
 };
 
-void commitWord(InputEngine& e, bool autoRestore, uint32_t key, CommitResult& r) {
+// finalText is filled only when wantText is set (commits of a composition).
+void commitWord(InputEngine& e, bool autoRestore, uint32_t key, CommitResult& r, bool wantText) {
   clearEdit(r.edit);
   r.edit.kind = EditKind::Keep;
   e.noticePending = 0;
-  for (int i = 0; i < e.shownCount; ++i) r.finalText[i] = char16_t(e.shown[i]);
   r.finalLength = e.shownCount;
-  r.finalText[r.finalLength] = 0;
+  if (wantText)
+    for (int i = 0; i < e.shownCount; ++i) r.finalText[i] = char16_t(e.shown[i]);
   if (e.keyCount == 0) {
     forgetLastWord(e);
     return;
@@ -354,9 +355,9 @@ void commitWord(InputEngine& e, bool autoRestore, uint32_t key, CommitResult& r)
         r.edit.insertCount = e.keyCount - p;
         for (int i = 0; i < r.edit.insertCount; ++i) r.edit.text[i] = char16_t(uint8_t(e.keys[p + i]));
         r.edit.text[r.edit.insertCount] = 0;
-        for (int i = 0; i < e.keyCount; ++i) r.finalText[i] = char16_t(uint8_t(e.keys[i]));
+        if (wantText)
+          for (int i = 0; i < e.keyCount; ++i) r.finalText[i] = char16_t(uint8_t(e.keys[i]));
         r.finalLength = e.keyCount;
-        r.finalText[r.finalLength] = 0;
       }
     } else {
       char16_t two[2];
@@ -371,7 +372,6 @@ void commitWord(InputEngine& e, bool autoRestore, uint32_t key, CommitResult& r)
         r.finalLength = e.shownCount - 1;
         r.finalText[r.finalLength++] = two[0];
         r.finalText[r.finalLength++] = two[1];
-        r.finalText[r.finalLength] = 0;
       }
     }
   }
@@ -499,7 +499,7 @@ int engineCommitWithKey(InputEngine* e, bool autoRestore, uint32_t key, EngineEd
   clearEdit(o);
   if (!e) return 0;
   CommitResult r;
-  commitWord(*e, autoRestore, key, r);
+  commitWord(*e, autoRestore, key, r, false);
   o = r.edit;
   return o.insertCount;
 }
@@ -512,7 +512,7 @@ int engineCommitToBuffer(InputEngine* e, bool autoRestore, char16_t* buffer, int
   if (buffer && capacity > 0) buffer[0] = 0;
   if (!e) return 0;
   CommitResult r;
-  commitWord(*e, autoRestore, key, r);
+  commitWord(*e, autoRestore, key, r, true);
   if (buffer && capacity > 0) {
     int n = r.finalLength < capacity - 1 ? r.finalLength : capacity - 1;
     std::memcpy(buffer, r.finalText, sizeof(char16_t) * size_t(n));

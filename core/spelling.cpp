@@ -199,7 +199,10 @@ bool splitValid(const uint8_t* s, int n, int o, Tone tone, bool teen, bool onset
 
 bool endsOy(const uint8_t* s, int n) { return n >= 2 && s[n - 2] == kSymO && s[n - 1] == kSymY; }
 
-bool asciiVowel(uint8_t c) { return isVowelBase(c); }
+
+// Bit i set for the vowel a + i.
+constexpr uint32_t kVowelIndexes = 1u << 0 | 1u << 4 | 1u << 8 | 1u << 14 | 1u << 20 | 1u << 24;
+inline bool vowelIndex(uint8_t i) { return (kVowelIndexes >> i) & 1; }
 
 // Letters as 0..25. One pass walks the onset up to the first vowel and the rime after it;
 // the other readings (qu, gi, teencode shapes) are tried only when that fails.
@@ -208,7 +211,7 @@ bool prefixOfIndexes(const uint8_t* l, int n, bool teen) {
   const PrefixRimeAutomaton& rimes = kPrefixRimeAutomaton[teen];
   int state = 0;
   int pos = 0;
-  for (; pos < n && !asciiVowel(uint8_t(l[pos] + 'a')); ++pos) {
+  for (; pos < n && !vowelIndex(l[pos]); ++pos) {
     state = onsets.next[state][l[pos]];
     if (state < 0) return false;
   }
@@ -225,9 +228,9 @@ bool prefixOfIndexes(const uint8_t* l, int n, bool teen) {
   if (pos == 1 && is(0, 'q') && is(1, 'u')) {
     // qu with nothing after it yet is a fine start (quá is on its way).
     if (walk(rimes, l + 2, n - 2) >= 0) return true;
-    if (n >= 3 && asciiVowel(uint8_t(l[2] + 'a')) && walk(rimes, l + 1, n - 1) >= 0) return true;
+    if (n >= 3 && vowelIndex(l[2]) && walk(rimes, l + 1, n - 1) >= 0) return true;
   }
-  if (pos == 1 && n >= 3 && is(0, 'g') && is(1, 'i') && asciiVowel(uint8_t(l[2] + 'a')) &&
+  if (pos == 1 && n >= 3 && is(0, 'g') && is(1, 'i') && vowelIndex(l[2]) &&
       walk(rimes, l + 2, n - 2) >= 0)
     return true;
   return false;

@@ -130,6 +130,8 @@ const WordCase kTelexCases[] = {
     {"tiesng", kBase, "tiéng"},
     {"tieesng", kBase, "tiếng"},
     {"hoao", kBase, "hoao"},
+    {"vieetjn", kBase, "việtn"},  // a failing key after a toned word keeps the word
+    {"tesst", kBase, "test"},
     {"vieetsz", kBase, "viêt"},
     {"vieetz", kBase, "viêtz"},
     {"vieets", 0, "viết"},

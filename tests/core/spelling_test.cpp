@@ -101,6 +101,32 @@ TEST(SpellingTest, ElongationKeepsTheSyllableBeforeTheRun) {
   EXPECT_EQ(std::u32string(e.shown, size_t(e.shownCount)), U"\u0111\u1EB9ppp");
 }
 
+TEST(SpellingTest, EngineWordTestReadsTeencodeOnsets) {
+  namespace opt = engine_option;
+  struct Case {
+    const char* keys;
+    EngineOptions options;
+    bool valid;
+  };
+  const EngineOptions teen = engineOptionBit(opt::kLiveSpellCheck) | engineOptionBit(opt::kTeencode);
+  const Case cases[] = {
+      {"was", teen | engineOptionBit(opt::kSimpleTelex), true},  // wá read as quá
+      {"ddc", teen, true},                                       // đc
+      {"ddc", engineOptionBit(opt::kLiveSpellCheck), true},
+      {"zoo", teen, true},
+      {"zoo", engineOptionBit(opt::kLiveSpellCheck), false},
+      {"tieengs", teen, true},
+      {"bla", teen, false},
+  };
+  for (const auto& c : cases) {
+    InputEngine e;
+    initInputEngine(&e);
+    setInputEngineOptions(&e, c.options);
+    for (const char* p = c.keys; *p; ++p) engineKey(&e, uint8_t(*p), nullptr);
+    EXPECT_EQ(isValidVietnameseWord(e), c.valid) << c.keys;
+  }
+}
+
 TEST(SpellingTest, RejectsOutOfRangeLengths) {
   const char32_t word[] = U"a";
   EXPECT_FALSE(isValidSyllableText(word, 0, false));
