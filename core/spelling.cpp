@@ -414,13 +414,33 @@ bool liveSpellingOk(const InputEngine& e, int n) {
       from = 2;
     }
   }
-  // The marks do not matter to the live check: only the base letters go in.
+  // The common reading (onset up to the first vowel, then a rime) is walked while the
+  // letters are read; the other readings only when it dies. Marks do not matter here.
+  const PrefixOnsetAutomaton& onsets = kPrefixOnsetAutomaton[teen];
+  const PrefixRimeAutomaton& rimes = kPrefixRimeAutomaton[teen];
+  int state = 0;
+  bool inRime = false;
+  auto step = [&](uint8_t x) {
+    if (state < 0) return;
+    if (inRime) {
+      state = rimes.next[state][x];
+    } else if (!vowelIndex(x)) {
+      state = onsets.next[state][x];
+    } else if (onsets.accept[state]) {
+      inRime = true;
+      state = rimes.next[0][x];
+    } else {
+      state = -1;
+    }
+  };
+  for (int i = 0; i < m; ++i) step(buf[i]);
   for (int i = from; i < n; ++i) {
     uint8_t c = l[i].base;
     if (!isLowerAscii(c)) return false;
-    buf[m++] = uint8_t(c - 'a');
+    buf[m] = uint8_t(c - 'a');
+    step(buf[m++]);
   }
-  return prefixOfIndexes(buf, m, teen);
+  return state >= 0 || prefixOfIndexes(buf, m, teen);
 }
 
 bool isValidPrefixWithTone(const InputEngine& e, int n, Tone tone, bool lastUnmarked) {
