@@ -50,11 +50,13 @@ else()
   set(SLN_GTEST_LIBS GTest::gtest GTest::gmock)
 endif()
 
-# sln_test_binary(<name> DIRS <dir>... [PLATFORM_DIRS <dir>...] [WINDOWS_ONLY] LIBS ...):
+# sln_test_binary(<name> DIRS <dir>... [PLATFORM_DIRS <dir>...] [WINDOWS_ONLY] LIBS ...
+#                 [LAUNCHER <command>...]):
 # a test executable from tests/<dir>/*.cpp; PLATFORM_DIRS are added in the Windows
-# build only. Under Windows, ctest runs it through the Wine wrapper.
+# build only. Under Windows, ctest runs it through the Wine wrapper, or through the
+# LAUNCHER command (given the program's path and arguments) when one is named.
 function(sln_test_binary name)
-  cmake_parse_arguments(A "WINDOWS_ONLY" "" "DIRS;PLATFORM_DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "WINDOWS_ONLY" "" "DIRS;PLATFORM_DIRS;LIBS;LAUNCHER" ${ARGN})
   if(A_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -73,6 +75,15 @@ function(sln_test_binary name)
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE sln_test_support ${A_LIBS} ${SLN_GTEST_LIBS})
   target_compile_definitions(${name} PRIVATE SLN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  # Wine sees the Linux root as drive Z:.
+  set(_results ${PROJECT_BINARY_DIR}/test-results/${name}.xml)
+  if(WIN32)
+    set(_results Z:${_results})
+  endif()
+  if(A_LAUNCHER)
+    add_test(NAME ${name} COMMAND ${A_LAUNCHER} $<TARGET_FILE:${name}> --gtest_brief=1 --gtest_output=xml:${_results})
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_output=xml:${_results})
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
