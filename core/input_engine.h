@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/option_bits.h"
+
 namespace sln {
 
-// EngineOptions: a 14-bit mask; the engine keeps bit i in options[i].
+// EngineOptions: a 14-bit mask (bits in core/option_bits.h); the engine keeps bit i in
+// options[i], and these are the indexes.
 using EngineOptions = uint32_t;
 namespace engine_option {
 inline constexpr int kFreeMarking = 0;        // a mark or doubled vowel may follow later letters
@@ -26,7 +29,11 @@ inline constexpr int kEnglishByFrequency = 13;
 inline constexpr int kCount = 14;
 }  // namespace engine_option
 
-inline constexpr EngineOptions engineOptionBit(int option) { return EngineOptions{1} << option; }
+static_assert(option_bits::kFreeMarking == 1u << engine_option::kFreeMarking &&
+              option_bits::kVni == 1u << engine_option::kVni &&
+              option_bits::kCollisionPrefersVietnamese == 1u << engine_option::kPreferVietnamese &&
+              option_bits::kEnglishByFrequency == 1u << engine_option::kEnglishByFrequency &&
+              option_bits::kAll == (1u << engine_option::kCount) - 1);
 
 inline constexpr int kEngineMaxKeys = 32;
 inline constexpr int kEngineMaxLetters = 32;

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "core/input_engine.h"
+#include "core/option_bits.h"
 
 namespace {
 
 // SLN_BENCH_WORDS names another list, so other engines can be timed on the same stream.
 std::vector<std::string> loadWords() {
   const char* path = std::getenv("SLN_BENCH_WORDS");
-  std::string file = path && *path ? path : SLN_BENCH_DATA_DIR "/telex_words.txt";
+  std::string file = path && *path ? path : SLN_SOURCE_DIR "/bench/data/telex_words.txt";
   std::vector<std::string> words;
   std::ifstream in(file);
   std::string line;
@@ -49,17 +50,15 @@ void typeWords(benchmark::State& state, sln::EngineOptions options) {
   state.counters["words"] = double(words.size());
 }
 
-using sln::engineOptionBit;
-namespace opt = sln::engine_option;
+namespace b = sln::option_bits;
 
 void BM_EngineTelex(benchmark::State& state) {
-  typeWords(state, engineOptionBit(opt::kFreeMarking) | engineOptionBit(opt::kModernOrthography) |
-                       engineOptionBit(opt::kLiveSpellCheck));
+  typeWords(state, b::kFreeMarking | b::kModernOrthography | b::kLiveSpellCheck);
 }
 BENCHMARK(BM_EngineTelex);
 
 void BM_EngineTelexNoSpellCheck(benchmark::State& state) {
-  typeWords(state, engineOptionBit(opt::kFreeMarking) | engineOptionBit(opt::kModernOrthography));
+  typeWords(state, b::kFreeMarking | b::kModernOrthography);
 }
 BENCHMARK(BM_EngineTelexNoSpellCheck);
 

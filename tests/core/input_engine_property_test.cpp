@@ -10,7 +10,7 @@
 namespace sln {
 namespace {
 
-namespace opt = engine_option;
+namespace b = option_bits;
 
 TEST(InputEnginePropertyTest, EditsReproduceTheShownWord) {
   std::mt19937 rng(20261219);
@@ -19,12 +19,12 @@ TEST(InputEnginePropertyTest, EditsReproduceTheShownWord) {
   const char kBrackets[] = "[]{}";
   const EngineOptions kMasks[] = {
       0,
-      engineOptionBit(opt::kFreeMarking) | engineOptionBit(opt::kLiveSpellCheck),
-      engineOptionBit(opt::kFreeMarking) | engineOptionBit(opt::kModernOrthography) |
-          engineOptionBit(opt::kQuickTelex) | engineOptionBit(opt::kBracketVowels),
-      engineOptionBit(opt::kLiveSpellCheck) | engineOptionBit(opt::kSimpleTelex) | engineOptionBit(opt::kTeencode),
-      engineOptionBit(opt::kVni) | engineOptionBit(opt::kLiveSpellCheck) | engineOptionBit(opt::kFreeMarking),
-      engineOptionBit(opt::kVni) | engineOptionBit(opt::kBracketVowels) | engineOptionBit(opt::kAutoRestore),
+      b::kFreeMarking | b::kLiveSpellCheck,
+      b::kFreeMarking | b::kModernOrthography |
+          b::kQuickTelex | b::kBracketVowels,
+      b::kLiveSpellCheck | b::kSimpleTelex | b::kTeencode,
+      b::kVni | b::kLiveSpellCheck | b::kFreeMarking,
+      b::kVni | b::kBracketVowels | b::kAutoRestore,
   };
   for (int run = 0; run < 4000; ++run) {
     InputEngine e;
@@ -51,12 +51,12 @@ TEST(InputEnginePropertyTest, EditsReproduceTheShownWord) {
         continue;
       } else {
         char key;
-        if ((mask & engineOptionBit(opt::kVni)) && pick < 30) key = kVni[rng() % 10];
-        else if ((mask & engineOptionBit(opt::kBracketVowels)) && pick < 34) key = kBrackets[rng() % 4];
+        if ((mask & b::kVni) && pick < 30) key = kVni[rng() % 10];
+        else if ((mask & b::kBracketVowels) && pick < 34) key = kBrackets[rng() % 4];
         else key = kLetters[rng() % (sizeof(kLetters) - 1)];
         // Word keys of another option set are not part of the word: skip them.
-        if (((key >= '0' && key <= '9') && !(mask & engineOptionBit(opt::kVni))) ||
-            ((key == '[' || key == ']' || key == '{' || key == '}') && !(mask & engineOptionBit(opt::kBracketVowels))))
+        if (((key >= '0' && key <= '9') && !(mask & b::kVni)) ||
+            ((key == '[' || key == ']' || key == '{' || key == '}') && !(mask & b::kBracketVowels)))
           continue;
         trace += key;
         const bool wasRaw = e.keyCount >= kEngineMaxKeys;

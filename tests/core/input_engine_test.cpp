@@ -10,12 +10,11 @@
 namespace sln {
 namespace {
 
-namespace opt = engine_option;
+namespace b = option_bits;
 
-constexpr EngineOptions bit(int o) { return engineOptionBit(o); }
-constexpr EngineOptions kBase = bit(opt::kFreeMarking) | bit(opt::kLiveSpellCheck);
-constexpr EngineOptions kModern = kBase | bit(opt::kModernOrthography);
-constexpr EngineOptions kVniBase = kBase | bit(opt::kVni);
+constexpr EngineOptions kBase = b::kFreeMarking | b::kLiveSpellCheck;
+constexpr EngineOptions kModern = kBase | b::kModernOrthography;
+constexpr EngineOptions kVniBase = kBase | b::kVni;
 
 // An engine and the plain string a host would hold: every edit is applied to it, so
 // each test also checks that the edits reproduce the engine's own word.
@@ -159,30 +158,30 @@ TEST(InputEngineTest, PlacesToneOldAndModern) {
 
 const WordCase kOptionCases[] = {
     // Simple Telex: a lone w stays w, a w after a vowel still marks it.
-    {"w", kBase | bit(opt::kSimpleTelex), "w"},
-    {"tw", kBase | bit(opt::kSimpleTelex), "tw"},
-    {"tuw", kBase | bit(opt::kSimpleTelex), "tư"},
-    {"thuaw", kBase | bit(opt::kSimpleTelex), "thưa"},
+    {"w", kBase | b::kSimpleTelex, "w"},
+    {"tw", kBase | b::kSimpleTelex, "tw"},
+    {"tuw", kBase | b::kSimpleTelex, "tư"},
+    {"thuaw", kBase | b::kSimpleTelex, "thưa"},
     // Quick Telex doubles only a one-letter word.
-    {"nn", kBase | bit(opt::kQuickTelex), "ng"},
-    {"nna", kBase | bit(opt::kQuickTelex), "nga"},
-    {"cc", kBase | bit(opt::kQuickTelex), "ch"},
-    {"kk", kBase | bit(opt::kQuickTelex), "kh"},
-    {"pp", kBase | bit(opt::kQuickTelex), "ph"},
-    {"tt", kBase | bit(opt::kQuickTelex), "th"},
-    {"gg", kBase | bit(opt::kQuickTelex), "gi"},
-    {"qqa", kBase | bit(opt::kQuickTelex), "qua"},
-    {"acc", kBase | bit(opt::kQuickTelex), "acc"},
+    {"nn", kBase | b::kQuickTelex, "ng"},
+    {"nna", kBase | b::kQuickTelex, "nga"},
+    {"cc", kBase | b::kQuickTelex, "ch"},
+    {"kk", kBase | b::kQuickTelex, "kh"},
+    {"pp", kBase | b::kQuickTelex, "ph"},
+    {"tt", kBase | b::kQuickTelex, "th"},
+    {"gg", kBase | b::kQuickTelex, "gi"},
+    {"qqa", kBase | b::kQuickTelex, "qua"},
+    {"acc", kBase | b::kQuickTelex, "acc"},
     {"nn", kBase, "nn"},
     // Bracket vowels.
-    {"t[", kBase | bit(opt::kBracketVowels), "tơ"},
-    {"T}", kBase | bit(opt::kBracketVowels), "TƯ"},
-    {"]a", kBase | bit(opt::kBracketVowels), "ưa"},
+    {"t[", kBase | b::kBracketVowels, "tơ"},
+    {"T}", kBase | b::kBracketVowels, "TƯ"},
+    {"]a", kBase | b::kBracketVowels, "ưa"},
     // Free marking on and off.
     {"tonos", kBase, "tốn"},
     {"dod", kBase, "đo"},
-    {"tonos", bit(opt::kLiveSpellCheck), "tonos"},
-    {"dod", bit(opt::kLiveSpellCheck), "dod"},
+    {"tonos", b::kLiveSpellCheck, "tonos"},
+    {"dod", b::kLiveSpellCheck, "dod"},
     {"tono", 0, "tono"},
 };
 
@@ -219,8 +218,8 @@ const EditCase kEditCases[] = {
     {"www", kBase, EditKind::None, 0, ""},
     {"thuaw", kBase, EditKind::Edit, 2, "ưa"},
     {"cacf", kBase, EditKind::None, 0, ""},
-    {"nn", kBase | bit(opt::kQuickTelex), EditKind::Edit, 0, "g"},
-    {"t[", kBase | bit(opt::kBracketVowels), EditKind::Edit, 0, "ơ"},
+    {"nn", kBase | b::kQuickTelex, EditKind::Edit, 0, "g"},
+    {"t[", kBase | b::kBracketVowels, EditKind::Edit, 0, "ơ"},
     {"a6", kVniBase, EditKind::Edit, 1, "â"},
     {"viet65", kVniBase, EditKind::Edit, 2, "ệt"},
     // Backspace takes the last letter with its mark and tone keys.
@@ -380,7 +379,7 @@ TEST(InputEngineTest, OptionChangeMidWordRebuildsFromKeys) {
   setInputEngineOptions(&t.engine(), kModern);
   t.type("r");
   EXPECT_EQ(t.shownUtf8(), "thuỷ");
-  setInputEngineOptions(&t.engine(), kBase | bit(opt::kVni));
+  setInputEngineOptions(&t.engine(), kBase | b::kVni);
   t.type("6");
   EXPECT_EQ(t.shownUtf8(), "thuyr6");
 }
@@ -432,8 +431,8 @@ TEST(InputEngineTest, CreatedEngineStartsIdle) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->keyCount, 0);
   EXPECT_EQ(e->stopIndex, kNoStop);
-  EXPECT_EQ(e->options[opt::kTeencode], 1);
-  EXPECT_EQ(e->options[opt::kEnglishLists], 1);
+  EXPECT_EQ(e->options[engine_option::kTeencode], 1);
+  EXPECT_EQ(e->options[engine_option::kEnglishLists], 1);
   EXPECT_EQ(e->keyLetter[31], -1);
   EngineEdit edit;
   engineKey(e, 128, &edit);

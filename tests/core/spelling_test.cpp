@@ -95,26 +95,26 @@ TEST(SpellingTest, PrefixTestAcceptsWordsOnTheirWay) {
 TEST(SpellingTest, ElongationKeepsTheSyllableBeforeTheRun) {
   InputEngine e;
   initInputEngine(&e);
-  setInputEngineOptions(&e, engineOptionBit(engine_option::kLiveSpellCheck));
+  setInputEngineOptions(&e, option_bits::kLiveSpellCheck);
   for (char c : std::string("ddejppp")) engineKey(&e, uint8_t(c), nullptr);
   EXPECT_EQ(elongationSplit(e, e.letterCount, e.tone), 2);
   EXPECT_EQ(std::u32string(e.shown, size_t(e.shownCount)), U"\u0111\u1EB9ppp");
 }
 
 TEST(SpellingTest, EngineWordTestReadsTeencodeOnsets) {
-  namespace opt = engine_option;
+  namespace b = option_bits;
   struct Case {
     const char* keys;
     EngineOptions options;
     bool valid;
   };
-  const EngineOptions teen = engineOptionBit(opt::kLiveSpellCheck) | engineOptionBit(opt::kTeencode);
+  const EngineOptions teen = b::kLiveSpellCheck | b::kTeencode;
   const Case cases[] = {
-      {"was", teen | engineOptionBit(opt::kSimpleTelex), true},  // wá read as quá
+      {"was", teen | b::kSimpleTelex, true},  // wá read as quá
       {"ddc", teen, true},                                       // đc
-      {"ddc", engineOptionBit(opt::kLiveSpellCheck), true},
+      {"ddc", b::kLiveSpellCheck, true},
       {"zoo", teen, true},
-      {"zoo", engineOptionBit(opt::kLiveSpellCheck), false},
+      {"zoo", b::kLiveSpellCheck, false},
       {"tieengs", teen, true},
       {"bla", teen, false},
   };
