@@ -31,7 +31,8 @@ bool isWordKey(const InputEngine& e, uint32_t key) {
   return false;
 }
 
-void replayKeys(InputEngine& e) {
+// The letters, tone and undo state that keys build up.
+void clearLetters(InputEngine& e) {
   e.letterCount = 0;
   e.tone = Tone::None;
   e.toneKeyCount = 0;
@@ -40,6 +41,10 @@ void replayKeys(InputEngine& e) {
   e.undoKey = -1;
   e.freeUndo = 0;
   e.mixedCase = 0;
+}
+
+void replayKeys(InputEngine& e) {
+  clearLetters(e);
   for (int i = 0; i < 6; ++i) e.optionSnapshot[i] = e.options[kSnapshotOptions[i]];
   e.lettersAtStop = -1;
   for (int i = 0; i < kEngineMaxKeys; ++i) e.keyLetter[i] = -1;
@@ -267,13 +272,13 @@ void forgetLastWord(InputEngine& e) {
 }
 
 void resetWord(InputEngine& e) {
+  clearLetters(e);
   e.keyCount = 0;
   e.shownCount = 0;
   e.renderedCount = 0;
   e.undoneSeen = 0;
   e.undoKeySeen = -1;
   e.keysSinceToneSeen = 0;
-  e.mixedCase = 0;
   e.stopFromMixedCase = 0;
   e.capitalSplit = -1;
   e.wordContext = 0;
@@ -283,14 +288,7 @@ void resetWord(InputEngine& e) {
   e.toneWasLiteralised = 0;
   e.toneLiteral = 0;
   e.lettersAtStop = -1;
-  e.letterCount = 0;
-  e.tone = Tone::None;
   e.placedTone = Tone::None;
-  e.toneKeyCount = 0;
-  e.undone = 0;
-  e.undoKey = -1;
-  e.keysSinceTone = 0;
-  e.freeUndo = 0;
   e.cachedKeyCount = 0;
 }
 
