@@ -162,6 +162,36 @@ constexpr PrefixOnsetAutomaton kPrefixOnsetAutomaton[2] = {
 static_assert(kRimeAutomaton[1].states <= 216 && kOnsetAutomaton[1].states <= 48);
 static_assert(kPrefixRimeAutomaton[1].states <= 124 && kPrefixOnsetAutomaton[1].states <= 48);
 
+// The common reading of the live check as one table: onset states, then rime states
+// entered at the first vowel after a complete onset. Every live state accepts.
+struct LiveAutomaton {
+  int16_t next[48 + 124][26];
+};
+
+constexpr LiveAutomaton buildLiveAutomaton(const PrefixOnsetAutomaton& onsets, const PrefixRimeAutomaton& rimes) {
+  LiveAutomaton a{};
+  constexpr int kRimeBase = 48;
+  for (int s = 0; s < 48 + 124; ++s)
+    for (int x = 0; x < 26; ++x) {
+      const bool vowel = x == 0 || x == 4 || x == 8 || x == 14 || x == 20 || x == 24;
+      int to = -1;
+      if (s >= kRimeBase) {
+        int r = rimes.next[s - kRimeBase][x];
+        if (r >= 0) to = kRimeBase + r;
+      } else if (!vowel) {
+        to = onsets.next[s][x];
+      } else if (onsets.accept[s]) {
+        int r = rimes.next[0][x];
+        if (r >= 0) to = kRimeBase + r;
+      }
+      a.next[s][x] = int16_t(to);
+    }
+  return a;
+}
+
+constexpr LiveAutomaton kLiveAutomaton[2] = {buildLiveAutomaton(kPrefixOnsetAutomaton[0], kPrefixRimeAutomaton[0]),
+                                             buildLiveAutomaton(kPrefixOnsetAutomaton[1], kPrefixRimeAutomaton[1])};
+
 constexpr int kSymA = 0, kSymC = 2, kSymD = 3, kSymE = 4, kSymG = 6, kSymH = 7, kSymI = 8, kSymK = 10,
               kSymO = 14, kSymQ = 16, kSymR = 17, kSymU = 20, kSymY = 24, kSymZ = 25, kSymE6 = 28,
               kSymDd = 32;
@@ -397,10 +427,10 @@ bool isMisspelledWord(const char32_t* word, int n, bool teen) {
 
 bool liveSpellingOk(const InputEngine& e, int n) {
   if (n < 0 || n > kEngineMaxLetters) return false;
-  uint8_t buf[kEngineMaxLetters + 1];
-  int m = 0, from = 0;
   const EngineLetter* l = e.letters;
   const bool teen = e.options[kTeencode] != 0;
+  uint8_t buf[kEngineMaxLetters + 1];
+  int m = 0, from = 0;
   if (teen && n >= 1 && n <= 30 && l[0].mark == LetterMark::None) {
     if (l[0].base == 'w') {
       buf[m++] = 'q' - 'a';
@@ -414,31 +444,17 @@ bool liveSpellingOk(const InputEngine& e, int n) {
       from = 2;
     }
   }
-  // The common reading (onset up to the first vowel, then a rime) is walked while the
-  // letters are read; the other readings only when it dies. Marks do not matter here.
-  const PrefixOnsetAutomaton& onsets = kPrefixOnsetAutomaton[teen];
-  const PrefixRimeAutomaton& rimes = kPrefixRimeAutomaton[teen];
+  // The common reading is walked while the letters are read; the other readings only
+  // when it dies. Marks do not matter here.
+  const LiveAutomaton& live = kLiveAutomaton[teen];
   int state = 0;
-  bool inRime = false;
-  auto step = [&](uint8_t x) {
-    if (state < 0) return;
-    if (inRime) {
-      state = rimes.next[state][x];
-    } else if (!vowelIndex(x)) {
-      state = onsets.next[state][x];
-    } else if (onsets.accept[state]) {
-      inRime = true;
-      state = rimes.next[0][x];
-    } else {
-      state = -1;
-    }
-  };
-  for (int i = 0; i < m; ++i) step(buf[i]);
+  for (int i = 0; i < m && state >= 0; ++i) state = live.next[state][buf[i]];
   for (int i = from; i < n; ++i) {
     uint8_t c = l[i].base;
     if (!isLowerAscii(c)) return false;
     buf[m] = uint8_t(c - 'a');
-    step(buf[m++]);
+    if (state >= 0) state = live.next[state][buf[m]];
+    ++m;
   }
   return state >= 0 || prefixOfIndexes(buf, m, teen);
 }
