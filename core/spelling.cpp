@@ -425,38 +425,52 @@ bool isMisspelledWord(const char32_t* word, int n, bool teen) {
   return false;
 }
 
+// The live check's letters as 0..25 with a teencode onset read as Vietnamese; -1 when a
+// letter is no ASCII letter.
+int liveLetters(const EngineLetter* l, int n, bool teen, uint8_t* out, int* from) {
+  int m = 0;
+  *from = 0;
+  if (teen && n >= 1 && n <= 30 && l[0].mark == LetterMark::None) {
+    if (l[0].base == 'w') {
+      out[m++] = 'q' - 'a';
+      out[m++] = 'u' - 'a';
+      *from = 1;
+    } else if (l[0].base == 'z') {
+      out[m++] = 'd' - 'a';
+      *from = 1;
+    } else if (l[0].base == 'd' && n >= 2 && l[1].base == 'z' && l[1].mark == LetterMark::None) {
+      out[m++] = 'd' - 'a';
+      *from = 2;
+    }
+  }
+  return m;
+}
+
 bool liveSpellingOk(const InputEngine& e, int n) {
   if (n < 0 || n > kEngineMaxLetters) return false;
   const EngineLetter* l = e.letters;
   const bool teen = e.options[kTeencode] != 0;
-  uint8_t buf[kEngineMaxLetters + 1];
-  int m = 0, from = 0;
-  if (teen && n >= 1 && n <= 30 && l[0].mark == LetterMark::None) {
-    if (l[0].base == 'w') {
-      buf[m++] = 'q' - 'a';
-      buf[m++] = 'u' - 'a';
-      from = 1;
-    } else if (l[0].base == 'z') {
-      buf[m++] = 'd' - 'a';
-      from = 1;
-    } else if (l[0].base == 'd' && n >= 2 && l[1].base == 'z' && l[1].mark == LetterMark::None) {
-      buf[m++] = 'd' - 'a';
-      from = 2;
-    }
-  }
-  // The common reading is walked while the letters are read; the other readings only
-  // when it dies. Marks do not matter here.
+  uint8_t buf[kEngineMaxLetters + 2];
+  int from = 0;
+  int m = liveLetters(l, n, teen, buf, &from);
+  // The common reading is one table walk; the other readings are tried only when it
+  // dies. Marks do not matter here.
   const LiveAutomaton& live = kLiveAutomaton[teen];
   int state = 0;
-  for (int i = 0; i < m && state >= 0; ++i) state = live.next[state][buf[i]];
-  for (int i = from; i < n; ++i) {
-    uint8_t c = l[i].base;
-    if (!isLowerAscii(c)) return false;
-    buf[m] = uint8_t(c - 'a');
-    if (state >= 0) state = live.next[state][buf[m]];
-    ++m;
+  for (int i = 0; i < m; ++i) state = live.next[state][buf[i]];
+  int i = from;
+  for (; i < n && state >= 0; ++i) {
+    unsigned x = unsigned(l[i].base) - 'a';
+    if (x >= 26) return false;
+    state = live.next[state][x];
   }
-  return state >= 0 || prefixOfIndexes(buf, m, teen);
+  if (state >= 0) return true;
+  for (int j = from; j < n; ++j) {
+    unsigned x = unsigned(l[j].base) - 'a';
+    if (x >= 26) return false;
+    buf[m++] = uint8_t(x);
+  }
+  return prefixOfIndexes(buf, m, teen);
 }
 
 bool isValidPrefixWithTone(const InputEngine& e, int n, Tone tone, bool lastUnmarked) {
