@@ -153,7 +153,7 @@ void diffWords(InputEngine& e, EngineEdit& out) {
 }
 
 void takeRendering(InputEngine& e) {
-  std::memcpy(e.shown, e.rendered, sizeof(char32_t) * size_t(e.renderedCount));
+  std::memcpy(e.shown, e.rendered, sizeof(e.shown));  // whole array: a fixed copy beats a sized one
   e.shownCount = e.renderedCount;
 }
 
@@ -376,8 +376,8 @@ void commitWord(InputEngine& e, bool autoRestore, uint32_t key, CommitResult& r,
   if (r.edit.kind == EditKind::Edit) {
     forgetLastWord(e);
   } else {
-    std::memcpy(e.lastKeys, e.keys, size_t(e.keyCount));
-    std::memcpy(e.lastText, e.shown, sizeof(char32_t) * size_t(e.shownCount));
+    std::memcpy(e.lastKeys, e.keys, sizeof(e.lastKeys));
+    std::memcpy(e.lastText, e.shown, sizeof(e.lastText));
     e.lastKeysLength = e.keyCount;
     e.lastTextLength = e.shownCount;
     e.lastContext[0] = e.englishContext;
@@ -454,8 +454,10 @@ void setInputEngineOptions(InputEngine* e, EngineOptions mask) {
 int engineKey(InputEngine* e, uint32_t key, EngineEdit* out) {
   EngineEdit local;
   EngineEdit& o = out ? *out : local;
-  clearEdit(o);
-  if (!e) return 0;
+  if (!e) {
+    clearEdit(o);
+    return 0;
+  }
   return feedKey(*e, key, o);
 }
 

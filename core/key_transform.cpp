@@ -1,6 +1,8 @@
 // Telex, simple Telex, VNI, quick Telex and bracket keys on the letters; tone placement and rendering.
 #include "core/key_transform.h"
 
+#include <cstring>
+
 #include "core/spelling.h"
 
 namespace sln {
@@ -582,7 +584,7 @@ bool renderAppendedLetter(InputEngine& e) {
 void renderWord(InputEngine& e) {
   const int n = e.letterCount;
   EngineLetter* w = e.workLetters;
-  for (int i = 0; i < n; ++i) w[i] = e.letters[i];
+  std::memcpy(w, e.letters, sizeof(e.letters));
 
   int considered = n;
   if (e.keepMarksToStop && e.lettersAtStop >= 0 && e.lettersAtStop <= n) {
