@@ -38,8 +38,7 @@ TEST(StartupOptions, ModesCommandsAndBackground) {
   };
   for (const auto& c : cases) {
     StartupOptions o = parseStartupOptions(c.args);
-    SCOPED_TRACE(testing::PrintToString(c.args.size()) + " args, first command " +
-                 std::to_string(c.command));
+    SCOPED_TRACE(testing::Message() << c.args.size() << " args, command " << c.command);
     EXPECT_EQ(o.background, c.background);
     EXPECT_EQ(o.command, c.command);
     EXPECT_EQ(o.mode, c.mode);
