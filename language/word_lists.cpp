@@ -40,8 +40,8 @@ bool holdsUppercase(std::u32string_view w) {
   return false;
 }
 
-WordList splitWords(std::string_view text) {
-  WordList out;
+CandidateList splitWords(std::string_view text) {
+  CandidateList out;
   while (!text.empty()) {
     size_t sp = text.find(' ');
     std::string_view w = text.substr(0, sp);
@@ -144,9 +144,9 @@ bool isOffensiveTriple(std::u32string_view w1, std::u32string_view w2, std::u32s
                         lowerUtf8(w1) + " " + lowerUtf8(w2) + " " + lowerUtf8(w3));
 }
 
-WordList filterOffensive(const WordList& list, std::u32string_view prev1, std::u32string_view prev2, bool filterOn) {
+CandidateList filterOffensive(const CandidateList& list, std::u32string_view prev1, std::u32string_view prev2, bool filterOn) {
   if (!filterOn) return list;
-  WordList out;
+  CandidateList out;
   for (const auto& e : list)
     if (!isOffensiveWord(e) && !isOffensivePair(prev1, e) && !isOffensiveTriple(prev2, prev1, e)) out.push_back(e);
   return out;
@@ -156,14 +156,14 @@ bool isEnglishSwearWord(std::u32string_view lowerWord) {
   return sortedContains(tables::kEnglishSwearWords, tables::kEnglishSwearWordCount, utf32ToUtf8(lowerWord));
 }
 
-WordList englishSwearWords() {
-  WordList out;
+CandidateList englishSwearWords() {
+  CandidateList out;
   for (size_t i = 0; i < tables::kEnglishSwearWordCount; ++i) out.push_back(utf8ToUtf32(tables::kEnglishSwearWords[i]));
   return out;
 }
 
-WordList threeWordCompletions(std::u32string_view prev2, std::u32string_view prev1) {
-  WordList out;
+CandidateList threeWordCompletions(std::u32string_view prev2, std::u32string_view prev1) {
+  CandidateList out;
   if (prev2.empty() || prev1.empty()) return out;
   std::string prefix = lowerUtf8(prev2) + " " + lowerUtf8(prev1) + " ";
   for (size_t i = 0; i < tables::kThreeWordExpressionCount; ++i) {
@@ -173,7 +173,7 @@ WordList threeWordCompletions(std::u32string_view prev2, std::u32string_view pre
   return out;
 }
 
-WordList builtinFollowers(std::string_view word) {
+CandidateList builtinFollowers(std::string_view word) {
   auto lineAt = [](size_t i) {
     size_t start = tables::kFollowerLineOffsets[i];
     size_t end = i + 1 < tables::kFollowerLineCount ? tables::kFollowerLineOffsets[i + 1] : tables::kFollowerPhrasesSize;
@@ -190,7 +190,7 @@ WordList builtinFollowers(std::string_view word) {
   std::string_view line = lineAt(lo);
   if (headOf(line) != word) return {};
   size_t sp = line.find(' ');
-  return sp == std::string_view::npos ? WordList{} : splitWords(line.substr(sp + 1));
+  return sp == std::string_view::npos ? CandidateList{} : splitWords(line.substr(sp + 1));
 }
 
 int builtinWordWeight(std::string_view word) {
@@ -201,15 +201,15 @@ int builtinWordWeight(std::string_view word) {
   return it != end && word == it->word ? it->weight : 0;
 }
 
-WordList languageModelWords(const WordSuggestionIndex& index, const std::vector<int32_t>& ids) {
-  WordList out;
+CandidateList languageModelWords(const WordSuggestionIndex& index, const std::vector<int32_t>& ids) {
+  CandidateList out;
   if (index.languageData == nullptr) return out;
   for (int32_t id : ids) out.push_back(utf8ToUtf32(index.languageData->lexicon.syllableText(id)));
   return out;
 }
 
-WordList pickLongerCandidates(const WordList& list, std::u32string_view reference) {
-  WordList out, lowered;
+CandidateList pickLongerCandidates(const CandidateList& list, std::u32string_view reference) {
+  CandidateList out, lowered;
   size_t refLength = countBaseChars(reference);
   for (const auto& e : list) {
     if (out.size() == 3) break;
@@ -222,8 +222,8 @@ WordList pickLongerCandidates(const WordList& list, std::u32string_view referenc
   return out;
 }
 
-WordList completeEnglishWord(const WordSuggestionIndex& index, std::u32string_view prefix, size_t n) {
-  WordList out;
+CandidateList completeEnglishWord(const WordSuggestionIndex& index, std::u32string_view prefix, size_t n) {
+  CandidateList out;
   if (index.languageData == nullptr) return out;
   std::u32string lower = toLowerText(prefix);
   if (lower.empty()) return out;

@@ -20,7 +20,7 @@ struct WordSuggestionIndex {
   SyllableIndex index;
 };
 
-using WordList = std::vector<std::u32string>;
+using CandidateList = std::vector<std::u32string>;
 
 // Code points that are not marks.
 size_t countBaseChars(std::u32string_view word);
@@ -39,18 +39,18 @@ bool isCasingInformative(std::u32string_view word, std::u32string_view previous)
 bool isOffensiveWord(std::u32string_view word);
 bool isOffensivePair(std::u32string_view w1, std::u32string_view w2);
 bool isOffensiveTriple(std::u32string_view w1, std::u32string_view w2, std::u32string_view w3);
-WordList filterOffensive(const WordList& list, std::u32string_view prev1, std::u32string_view prev2, bool filterOn);
+CandidateList filterOffensive(const CandidateList& list, std::u32string_view prev1, std::u32string_view prev2, bool filterOn);
 bool isEnglishSwearWord(std::u32string_view lowerWord);
 // English swear words, lower case, sorted.
-WordList englishSwearWords();
+CandidateList englishSwearWords();
 
-WordList threeWordCompletions(std::u32string_view prev2, std::u32string_view prev1);
-WordList builtinFollowers(std::string_view utf8Word);
+CandidateList threeWordCompletions(std::u32string_view prev2, std::u32string_view prev1);
+CandidateList builtinFollowers(std::string_view utf8Word);
 int builtinWordWeight(std::string_view utf8Word);  // 0..50
-WordList languageModelWords(const WordSuggestionIndex& index, const std::vector<int32_t>& ids);
+CandidateList languageModelWords(const WordSuggestionIndex& index, const std::vector<int32_t>& ids);
 // At most three entries longer (in base characters) than the reference, none equal ignoring case.
-WordList pickLongerCandidates(const WordList& list, std::u32string_view reference);
+CandidateList pickLongerCandidates(const CandidateList& list, std::u32string_view reference);
 // Completions of an a-z prefix from the English list, best first, in the prefix's case.
-WordList completeEnglishWord(const WordSuggestionIndex& index, std::u32string_view prefix, size_t n);
+CandidateList completeEnglishWord(const WordSuggestionIndex& index, std::u32string_view prefix, size_t n);
 
 }  // namespace sln

@@ -17,7 +17,7 @@ namespace {
 using testing::FakeLanguageData;
 
 std::string u8(std::u32string_view w) { return utf32ToUtf8(w); }
-std::vector<std::string> u8(const WordList& l) {
+std::vector<std::string> u8(const CandidateList& l) {
   std::vector<std::string> out;
   for (const auto& w : l) out.push_back(u8(w));
   return out;
@@ -65,7 +65,7 @@ TEST(SuggestTables, StoredFormAndSizes) {
     std::string head = line.substr(0, line.find(' '));
     if (i > 0) EXPECT_LT(previousHead, head);
     previousHead = head;
-    WordList f = builtinFollowers(head);
+    CandidateList f = builtinFollowers(head);
     EXPECT_GE(f.size(), 1u) << head;
     EXPECT_LE(f.size(), 20u) << head;
     followers += f.size();
@@ -102,8 +102,8 @@ TEST(WordLists, OffensiveFilterBlocksEveryEntryInItsContext) {
     EXPECT_EQ(filterOffensive({w2}, U"", U"", false).size(), 1u);
   }
   for (size_t i = 0; i < tables::kOffensiveTripleCount; ++i) {
-    WordList w = [&] {
-      WordList out;
+    CandidateList w = [&] {
+      CandidateList out;
       std::string t = tables::kOffensiveTriples[i];
       size_t a = t.find(' '), b = t.find(' ', a + 1);
       out = {utf8ToUtf32(t.substr(0, a)), utf8ToUtf32(t.substr(a + 1, b - a - 1)), utf8ToUtf32(t.substr(b + 1))};
@@ -115,7 +115,7 @@ TEST(WordLists, OffensiveFilterBlocksEveryEntryInItsContext) {
   for (size_t i = 0; i < tables::kThreeWordExpressionCount; ++i) {
     std::string e = tables::kThreeWordExpressions[i];
     size_t a = e.find(' '), b = e.find(' ', a + 1);
-    WordList done = threeWordCompletions(utf8ToUtf32(e.substr(0, a)), utf8ToUtf32(e.substr(a + 1, b - a - 1)));
+    CandidateList done = threeWordCompletions(utf8ToUtf32(e.substr(0, a)), utf8ToUtf32(e.substr(a + 1, b - a - 1)));
     EXPECT_NE(std::find(done.begin(), done.end(), utf8ToUtf32(e.substr(b + 1))), done.end()) << e;
   }
   // Ordinary words pass, in order.
