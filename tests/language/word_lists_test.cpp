@@ -31,7 +31,9 @@ bool normalWord(std::string_view w) {
 void expectSortedUniqueNormal(const char* const* table, size_t n, const char* name) {
   for (size_t i = 0; i < n; ++i) {
     EXPECT_TRUE(normalWord(table[i])) << name << ": " << table[i];
-    if (i > 0) EXPECT_LT(std::strcmp(table[i - 1], table[i]), 0) << name << ": " << table[i];
+    if (i > 0) {
+      EXPECT_LT(std::strcmp(table[i - 1], table[i]), 0) << name << ": " << table[i];
+    }
   }
 }
 
@@ -63,7 +65,9 @@ TEST(SuggestTables, StoredFormAndSizes) {
     std::string line(kFollowerPhrases + start, end - start);
     ASSERT_EQ(line.back(), '\n');
     std::string head = line.substr(0, line.find(' '));
-    if (i > 0) EXPECT_LT(previousHead, head);
+    if (i > 0) {
+      EXPECT_LT(previousHead, head);
+    }
     previousHead = head;
     CandidateList f = builtinFollowers(head);
     EXPECT_GE(f.size(), 1u) << head;
