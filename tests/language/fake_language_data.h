@@ -43,6 +43,17 @@ struct FakeLanguageData {
     loadLanguageData(data, lexiconBlob.data(), lexiconBlob.size(), englishBlob.data(), englishBlob.size(), nullptr,
                      0);
   }
+  // Loads a model built for this lexicon (content.lexiconId is filled in).
+  bool setModel(LmModelContent content) {
+    content.lexiconId = data.lexicon.lexiconId();
+    modelBlob = writeModelBlob(content);
+    return data.model.load(modelBlob.data(), modelBlob.size(), data.lexicon.lexiconId(), data.lexicon.count());
+  }
+  int32_t id(const std::string& text) const {
+    for (int32_t i = 0; i < data.lexicon.count(); ++i)
+      if (data.lexicon.syllableText(i) == text) return i;
+    return -1;
+  }
   // The text of a syllable id.
   std::string text(int32_t id) const { return std::string(data.lexicon.syllableText(id)); }
 };
