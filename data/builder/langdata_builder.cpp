@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/unicode.h"
 #include "core/utf.h"
 #include "language/blob_writer.h"
 #include "language/english_word_list.h"
@@ -235,6 +236,8 @@ int main(int argc, char** argv) {
   std::vector<LexiconEntry> entries;
   for (const Syllable& s : syllables) {
     LexiconEntry e;
+    std::u32string cps = sln::utf8ToUtf32(s.text);
+    if (sln::composeNfc(cps) != cps || sln::toLowerText(cps) != cps) fail("not lower-case NFC: " + s.text);
     if (!decompose(s.text, e.skeleton, e.marks)) fail("not a Vietnamese syllable: " + s.text);
     e.text = s.text;
     e.score = scoreByte(double(s.count), double(fmaxSyl));
