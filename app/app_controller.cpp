@@ -234,6 +234,7 @@ void AppController::applyAddTonesHotkey() {
 }
 
 void AppController::shutdownTextTools() {
+  host_.endTextToolJob();
   if (host_.hasAppWindow() && addTonesRegistered) host_.unregisterHotkey(kAddTonesHotkeyId);
   addTonesRegistered = false;
   host_.saveLearnedWords();

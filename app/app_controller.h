@@ -127,6 +127,8 @@ class AppHost {
   virtual void unregisterHotkey(int id) = 0;
   virtual void releaseLearnedModelIfOff() = 0;
   virtual void saveLearnedWords() = 0;
+  // Ends a running text tool at quit, putting the user's clipboard back if its worker hangs.
+  virtual void endTextToolJob() = 0;
 
   // Shutdown steps owned elsewhere.
   virtual void flushLogRepeats() = 0;

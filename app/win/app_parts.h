@@ -13,6 +13,9 @@
 #include "app/settings_store.h"
 #include "app/startup_options.h"
 #include "app/win/prediction_watch.h"
+#include "app/win/text_tools_win.h"
+#include "language/learned_words_store.h"
+#include "language/win/learned_words_platform_win.h"
 
 namespace sln::app {
 
@@ -100,7 +103,7 @@ class DefaultAppParts : public AppParts {
   void refreshSettingsWindow() override {}
   void startManualUpdateCheck() override {}
   void hookHandover(bool, bool) override {}
-  void textToolStatus(uint64_t) override {}
+  void textToolStatus(uint64_t lParam) override { textTools().onTextToolStatus(lParam); }
   std::string appKeyOfProcess(uint32_t processId) override;
   void storeAppLanguage(const std::string& appKey, bool vietnamese) override;
   bool storedAppLanguage(const std::string& appKey, bool defaultVietnamese) override;
@@ -110,8 +113,9 @@ class DefaultAppParts : public AppParts {
   bool hasAppWindow() override { return runtime && runtime->window; }
   bool registerHotkey(int id, uint32_t modifiers, uint32_t key) override;
   void unregisterHotkey(int id) override;
-  void releaseLearnedModelIfOff() override {}
-  void saveLearnedWords() override {}
+  void releaseLearnedModelIfOff() override;
+  void saveLearnedWords() override;
+  void endTextToolJob() override;
   void flushLogRepeats() override;
   void endGameModeWatches() override {}
   void destroyToast() override {}
@@ -145,15 +149,22 @@ class DefaultAppParts : public AppParts {
   void showWelcome() override {}
   void startAutoUpdateCheck() override {}
   bool settingsOrWelcomeOpen() override { return false; }
-  bool textToolBusy() override { return false; }
+  bool textToolBusy() override { return textTools_ && textTools_->busy(); }
   bool preTranslateMessage(MSG&) override { return false; }
-  bool filterMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
+  bool filterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   void onUpdateResult(UINT, WPARAM, LPARAM) override {}
   void onTextPredictionChanged() override;
   void showMessage(uint32_t textId, bool warning) override;
 
+ // The text tools (the tray's submenu and commands reach them here) and the learned words.
+  WinTextTools& textTools();
+  LearnedWordsStore& learnedWords();
+
  protected:
   SettingsRecord settings_;
+  std::unique_ptr<WinTextTools> textTools_;
+  std::unique_ptr<WinLearnedWordsPlatform> learnedPlatform_;
+  std::unique_ptr<LearnedWordsStore> learnedWords_;
 };
 
 }  // namespace sln::app

@@ -9,6 +9,8 @@
 #include "core/debug_log.h"
 #include "app/win/settings_store_win.h"
 #include "core/utf.h"
+#include "language/language_data.h"
+#include "language/suggestion_service.h"
 
 namespace sln::app {
 void DefaultAppParts::loadSettings() {
@@ -145,6 +147,70 @@ namespace sln::app {
 void DefaultAppParts::showMessage(uint32_t textId, bool warning) {
   MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(uiText(textId)), reinterpret_cast<const wchar_t*>(uiText(0)),
               MB_OK | (warning ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+
+}  // namespace sln::app
+
+namespace sln::app {
+
+WinTextTools& DefaultAppParts::textTools() {
+  if (!textTools_) {
+    TextToolsEnvironment env;
+    env.settings = [this]() -> AppSettings& { return settings_; };
+    env.saveSettings = [this] { return saveSettings(); };
+    env.learnedWords = [this] { return &learnedWords(); };
+    env.answer = [this](const SuggestionRequest& request, bool filter, bool withModel) {
+      SuggestionService* service = ensureSuggestionService();
+      if (!service) return std::u16string();
+      service->offensiveFilter = filter;
+      service->learnedModel = withModel ? &learnedWords().learnedWordsModel() : nullptr;
+      return service->answer(request);
+    };
+    env.languageData = &sln::languageData;
+    env.windowsTextPredictionOn = [] { return isWindowsTextPredictionOn(); };
+    env.rearmPredictionWatch = [this] { runtime->prediction.arm(); };
+    env.logEnabled = [this] { return logEnabled(); };
+    env.log = [this](std::string_view component, std::string_view text) { log(component, text); };
+    env.appKeyOfProcess = [this](uint32_t pid) { return appKeyOfProcess(pid); };
+    textTools_ = std::make_unique<WinTextTools>(std::move(env));
+  }
+  textTools_->setAppWindow(runtime ? runtime->window : nullptr);
+  return *textTools_;
+}
+
+LearnedWordsStore& DefaultAppParts::learnedWords() {
+  if (!learnedWords_) {
+    learnedPlatform_ = std::make_unique<WinLearnedWordsPlatform>();
+    LearnedWordsHooks hooks;
+    hooks.isSyllable = [](const std::string& word) {
+      SuggestionService* service = ensureSuggestionService();
+      return service && service->isKnownSyllable(word);
+    };
+    hooks.discardQueuedBatches = [this] { textTools().intake.discardQueue(); };
+    hooks.detachFromSuggestions = [] {
+      if (SuggestionService* service = ensureSuggestionService()) service->learnedModel = nullptr;
+    };
+    hooks.learningEnabled = [this] { return settings_.learnWords != 0 && settings_.systemTextPrediction != 0; };
+    learnedWords_ = std::make_unique<LearnedWordsStore>(*learnedPlatform_, std::move(hooks));
+  }
+  learnedPlatform_->setAppWindow(runtime ? runtime->window : nullptr);
+  return *learnedWords_;
+}
+
+void DefaultAppParts::releaseLearnedModelIfOff() {
+  if (learnedWords_) learnedWords().releaseLearnedWordsIfDisabled();
+}
+
+void DefaultAppParts::saveLearnedWords() {
+  if (learnedWords_) learnedWords().saveLearnedWords();
+}
+
+void DefaultAppParts::endTextToolJob() {
+  if (textTools_) textTools_->shutdown();
+}
+
+bool DefaultAppParts::filterMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  return textTools().handleTipJobMessage(message, wParam, lParam, result);
 }
 
 }  // namespace sln::app

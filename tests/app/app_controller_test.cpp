@@ -187,8 +187,8 @@ TEST(AppWindow, ShutdownOrderAndTaskbarRestart) {
   app.iconAdded = true;
   host.calls.clear();
   app.onDestroy();
-  EXPECT_EQ(host.calls, (Calls{"flushLog", "endGameMode", "destroyToast", "removeTrayIcon", "unregisterHotkey 21324",
-                               "saveLearnedWords", "unwatchPrediction", "stopHook", "quit 0"}));
+  EXPECT_EQ(host.calls, (Calls{"flushLog", "endGameMode", "destroyToast", "removeTrayIcon", "endTextTool",
+                               "unregisterHotkey 21324", "saveLearnedWords", "unwatchPrediction", "stopHook", "quit 0"}));
   host.calls.clear();
   app.logActive = true;
   EXPECT_FALSE(app.onEndSession(false));

@@ -75,6 +75,7 @@ class FakeAppHost : public app::AppHost {
   void unregisterHotkey(int id) override { add("unregisterHotkey " + std::to_string(id)); }
   void releaseLearnedModelIfOff() override { add("releaseModel"); }
   void saveLearnedWords() override { add("saveLearnedWords"); }
+  void endTextToolJob() override { add("endTextTool"); }
   void flushLogRepeats() override { add("flushLog"); }
   void endGameModeWatches() override { add("endGameMode"); }
   void destroyToast() override { add("destroyToast"); }
