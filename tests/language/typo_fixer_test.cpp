@@ -22,8 +22,12 @@ class FakeSource : public Source {
 
   std::u32string compose(std::u32string_view keys) override {
     ++composes;
-    std::u32string out(keys);
-    for (size_t at; (at = out.find(U"dd")) != std::u32string::npos;) out.replace(at, 2, U"đ");
+    std::u32string out;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      bool dd = keys[i] == U'd' && i + 1 < keys.size() && keys[i + 1] == U'd';
+      out.push_back(dd ? U'đ' : keys[i]);
+      if (dd) ++i;
+    }
     return out;
   }
   OptionalScore syllableScore(std::u32string_view w) override { return find(syllables, w); }
