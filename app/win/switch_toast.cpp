@@ -204,6 +204,8 @@ void destroySwitchToast() {
 
 HWND switchToastWindow() { return toast().window; }
 
+const wchar_t* switchToastText() { return toast().text.c_str(); }
+
 void setSwitchToastDpiForTest(int dpi) { toast().dpiForTest = dpi; }
 
 }  // namespace sln::app

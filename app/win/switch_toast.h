@@ -16,6 +16,7 @@ void destroySwitchToast();
 // The toast window (none before first use), and a fixed DPI in place of the monitor's (0: the
 // monitor's), for tests of the scaling.
 HWND switchToastWindow();
+const wchar_t* switchToastText();
 void setSwitchToastDpiForTest(int dpi);
 
 }  // namespace sln::app
