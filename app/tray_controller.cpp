@@ -136,6 +136,13 @@ void TrayController::onForegroundChanged(TrayWindow window) {
   }
 }
 
+void TrayController::rememberForeground(TrayWindow window) {
+  if (window == 0 || isShellWindow(window)) return;
+  rememberedForeground = window;
+  s_.trayState = windowLanguageState(window);
+  s_.vietnameseShown = s_.trayState == kTrayVietnamese;
+}
+
 void TrayController::onTrayClick() {
   TrayWindow target = 0;
   uint32_t state = s_.trayState;

@@ -125,6 +125,8 @@ class TrayController {
   std::u16string currentTooltip();
 
   void onForegroundChanged(TrayWindow window);
+  // At start-up: the foreground window (unless a shell window) and its state, before the icon.
+  void rememberForeground(TrayWindow window);
   TrayState windowLanguageState(TrayWindow window);
   bool isShellWindow(TrayWindow window);
   void onTrayClick();

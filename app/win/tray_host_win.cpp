@@ -98,7 +98,12 @@ TrayWindowInfo readTrayWindowInfo(HWND window) {
 
 void CALLBACK trayForegroundEventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG, DWORD, DWORD) {
   if (event != EVENT_SYSTEM_FOREGROUND || objectId != OBJID_WINDOW || window == nullptr) return;
-  if (g_foregroundTarget != nullptr) g_foregroundTarget->onForegroundChanged(reinterpret_cast<TrayWindow>(window));
+  if (g_foregroundTarget == nullptr) return;
+  try {
+    g_foregroundTarget->onForegroundChanged(reinterpret_cast<TrayWindow>(window));
+  } catch (...) {
+    // nothing escapes a WinEvent callback
+  }
 }
 
 void setTrayForegroundTarget(TrayController* controller) { g_foregroundTarget = controller; }

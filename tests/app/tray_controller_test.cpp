@@ -132,6 +132,18 @@ TEST_F(TrayTest, ForegroundTracking) {
   EXPECT_EQ(trayState, kTrayEnglish);
 }
 
+TEST_F(TrayTest, StartUpRemembersTheForegroundWithoutTouchingTheIcon) {
+  addWindow(10, "notepad.exe", 2);
+  addWindow(11, "explorer.exe", 1, 0x042A, "Progman");
+  tray.rememberForeground(11);
+  EXPECT_EQ(tray.rememberedForeground, 0u);
+  tray.rememberForeground(10);
+  EXPECT_EQ(tray.rememberedForeground, 10u);
+  EXPECT_EQ(trayState, kTrayEnglish);
+  EXPECT_FALSE(vietnameseShown);
+  EXPECT_TRUE(host.calls.empty());
+}
+
 TEST_F(TrayTest, ClickWithoutTargetOpensSettings) {
   tray.rememberedForeground = 99;  // gone
   tray.onTrayClick();
