@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/win/tray_test_util.h"
+
 #include <map>
 
 #include "app/win/app_window.h"
 
 namespace sln::app {
 namespace {
+
+using test::iconExists;
 
 class TrayParts : public DefaultAppParts {
  public:
@@ -28,14 +32,6 @@ class TrayParts : public DefaultAppParts {
   bool logEnabled() override { return false; }
 };
 
-bool iconExists(HWND window, UINT uid) {
-  NOTIFYICONDATAW nid{};
-  nid.cbSize = sizeof(nid);
-  nid.hWnd = window;
-  nid.uID = uid;
-  nid.uFlags = NIF_TIP;
-  return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
-}
 
 TEST(AppTray, WindowMessagesDriveTheTray) {
   AppRuntime rt;

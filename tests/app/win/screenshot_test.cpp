@@ -15,22 +15,13 @@
 #include "app/win/switch_toast.h"
 #include "app/win/tray_host_win.h"
 #include "app/win/tray_icons.h"
-#include "tests/app/win/icon_test_util.h"
+#include "tests/app/win/tray_test_util.h"
 
 namespace sln::app {
 namespace {
 
-void pump(DWORD ms) {
-  DWORD end = GetTickCount() + ms;
-  do {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(10);
-  } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
+using test::pump;
+
 
 std::wstring winPath(const std::string& unixPath) {
   std::wstring w = L"Z:";

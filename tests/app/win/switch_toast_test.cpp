@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/win/tray_test_util.h"
+
 #include <string>
 
 #include "app/toast_layout.h"
@@ -12,17 +14,8 @@
 namespace sln::app {
 namespace {
 
-void pump(DWORD ms) {
-  DWORD end = GetTickCount() + ms;
-  do {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(10);
-  } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
+using test::pump;
+
 
 int toastWindowCount() {
   int n = 0;

@@ -8,7 +8,7 @@
 
 #include "app/icon_pixels.h"
 #include "app/win/gdi_counter.h"
-#include "tests/app/win/icon_test_util.h"
+#include "tests/app/win/tray_test_util.h"
 
 namespace sln::app {
 namespace {
@@ -182,12 +182,7 @@ TEST(TrayIconHandles, ThousandFlipsDestroyWhatTheyCreate) {
     gdi::destroyIcon(icon);
   }
   gdi::GdiCounts after = gdi::gdiCounts();
-  long icons = after.iconsCreated - before.iconsCreated;
-  EXPECT_GE(icons, 1000);
-  EXPECT_EQ(icons, after.iconsDestroyed - before.iconsDestroyed);
-  EXPECT_EQ(after.bitmapsCreated - before.bitmapsCreated, after.bitmapsDeleted - before.bitmapsDeleted);
-  EXPECT_EQ(after.dcsCreated - before.dcsCreated, after.dcsDeleted - before.dcsDeleted);
-  EXPECT_EQ(after.fontsCreated - before.fontsCreated, after.fontsDeleted - before.fontsDeleted);
+  EXPECT_GE(test::expectGdiBalanced(before, after), 1000);
   EXPECT_GT(after.dcsCreated - before.dcsCreated, 1000);
 }
 

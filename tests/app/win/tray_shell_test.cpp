@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/win/tray_test_util.h"
+
 #include "app/ui_text.h"
 #include "app/win/gdi_counter.h"
 
 namespace sln::app {
 namespace {
+
+using test::iconExists;
 
 // The Windows host with the rest of the app recorded.
 class TestTrayHost : public WinTrayHostBase {
@@ -66,14 +70,6 @@ HWND makeWindow(const wchar_t* title) {
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-bool iconExists(HWND window, UINT uid) {
-  NOTIFYICONDATAW nid{};
-  nid.cbSize = sizeof(nid);
-  nid.hWnd = window;
-  nid.uID = uid;
-  nid.uFlags = NIF_TIP;
-  return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
-}
 
 class TrayShellTest : public ::testing::Test {
  protected:
@@ -168,12 +164,7 @@ TEST_F(TrayShellTest, ForegroundFlipsLeakNoGdiObject) {
   setTrayForegroundTarget(nullptr);
   gdi::GdiCounts after = gdi::gdiCounts();
   EXPECT_EQ(trayState, kTrayVietnamese);
-  long icons = after.iconsCreated - before.iconsCreated;
-  EXPECT_GE(icons, 1000);
-  EXPECT_EQ(icons, after.iconsDestroyed - before.iconsDestroyed);
-  EXPECT_EQ(after.bitmapsCreated - before.bitmapsCreated, after.bitmapsDeleted - before.bitmapsDeleted);
-  EXPECT_EQ(after.dcsCreated - before.dcsCreated, after.dcsDeleted - before.dcsDeleted);
-  EXPECT_EQ(after.fontsCreated - before.fontsCreated, after.fontsDeleted - before.fontsDeleted);
+  EXPECT_GE(test::expectGdiBalanced(before, after), 1000);
 
   // Events for child objects are not the foreground window.
   trayState = kTrayEnglish;
