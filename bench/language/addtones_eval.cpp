@@ -226,8 +226,11 @@ int main(int argc, char** argv) {
               percent(mostFrequent.sentencesCorrect, mostFrequent.sentences));
   std::printf("baseline first-order model: syllables %.2f%%, sentences %.2f%%\n", percent(bigram.correct, bigram.syllables),
               percent(bigram.sentencesCorrect, bigram.sentences));
-  std::printf("English words left untouched: %.2f%% (%ld of %ld listed English words that are no syllable)\n",
-              percent(main.englishKept, main.english), main.englishKept, main.english);
+  if (main.english == 0)
+    std::printf("English words left untouched: none in the text (listed English words that are no syllable)\n");
+  else
+    std::printf("English words left untouched: %.2f%% (%ld of %ld listed English words that are no syllable)\n",
+                percent(main.englishKept, main.english), main.englishKept, main.english);
   std::printf("speed: %.0f syllables/s (%ld decoded words in %.3f s, one core)\n",
               seconds > 0 ? double(decodedWords) / seconds : 0.0, decodedWords, seconds);
   std::printf("sentence accuracy: %.2f%% (%ld of %ld)\n", percent(main.sentencesCorrect, main.sentences),
