@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/english_detection.h"
 #include "core/unicode.h"
 #include "core/utf.h"
 
@@ -61,8 +62,8 @@ bool isSeparator(char32_t cp) { return cp == 0x09 || cp == 0x0A || cp == 0x0D ||
 bool isAsciiLetter(char32_t cp) { return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z'); }
 bool isAsciiCapital(char32_t cp) { return cp >= 'A' && cp <= 'Z'; }
 
-// Stand-ins until the input engine's common English and technology word lists land.
-bool noCommonEnglish(const char*, size_t) { return false; }
+bool commonEnglish(const char* word, size_t length) { return isCommonEnglishWord(word, int(length)); }
+// Stand-in until the input engine offers its technology and brand words as a word test.
 bool noTechWord(const char*, size_t) { return false; }
 
 // The first syllables of the built-in phrases: bit 1 opens a two-syllable one, bit 2 a three-syllable one.
@@ -490,7 +491,7 @@ std::vector<double> bigramTransitions(const LanguageModel& model, const ToneRest
   return out;
 }
 
-ToneEnglishTests defaultToneEnglishTests() { return ToneEnglishTests{noCommonEnglish, noTechWord}; }
+ToneEnglishTests defaultToneEnglishTests() { return ToneEnglishTests{commonEnglish, noTechWord}; }
 
 ToneRestoreResult restoreTones(std::u32string_view text, const LanguageData* data, const ToneRestoreOptions& options,
                                const ToneEnglishTests& english) {
