@@ -24,16 +24,6 @@ bool transformText(uint32_t tool, std::u16string_view text, const LanguageData* 
   return true;
 }
 
-bool isShellWindowClass(std::string_view cls) {
-  static constexpr std::string_view kShell[] = {"Shell_TrayWnd", "Shell_SecondaryTrayWnd", "NotifyIconOverflowWindow",
-                                                "Windows.UI.Core.CoreWindow", "XamlExplorerHostIslandWindow",
-                                                "TopLevelWindowForOverflowXamlIsland", "#32768", "Progman", "WorkerW"};
-  for (std::string_view s : kShell) {
-    if (s == cls) return true;
-  }
-  return false;
-}
-
 bool clipboardFallbackAllowed(bool console, std::string_view windowClass, std::string_view appKey) {
   if (console || windowClass == "ConsoleWindowClass" || windowClass == "CASCADIA_HOSTING_WINDOW_CLASS") return false;
   AppMode mode = AppMode::InPlace;

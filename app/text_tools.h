@@ -31,8 +31,6 @@ const char* textToolLogName(uint32_t tool);
 // the language data with its lexicon.
 bool transformText(uint32_t tool, std::u16string_view text, const LanguageData* data, std::u16string& out);
 
-bool isShellWindowClass(std::string_view windowClass);
-
 // Consoles, terminals and remote or direct-typed apps get no synthetic Ctrl+C / Ctrl+V.
 bool clipboardFallbackAllowed(bool console, std::string_view windowClass, std::string_view appKey);
 

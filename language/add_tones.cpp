@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/english_detection.h"
 #include "core/unicode.h"
 #include "core/utf.h"
 
@@ -61,49 +62,88 @@ bool isSeparator(char32_t cp) { return cp == 0x09 || cp == 0x0A || cp == 0x0D ||
 bool isAsciiLetter(char32_t cp) { return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z'); }
 bool isAsciiCapital(char32_t cp) { return cp >= 'A' && cp <= 'Z'; }
 
-// Stand-ins until the input engine's common English and technology word lists land.
-bool noCommonEnglish(const char*, size_t) { return false; }
+bool commonEnglish(const char* word, size_t length) { return isCommonEnglishWord(word, int(length)); }
+// Stand-in until the input engine offers its technology and brand words as a word test.
 bool noTechWord(const char*, size_t) { return false; }
 
-// The candidates of one token: its skeleton group, most frequent first.
+// The first syllables of the built-in phrases: bit 1 opens a two-syllable one, bit 2 a three-syllable one.
+struct PhraseStart {
+  std::string_view syllable;
+  uint8_t kinds;
+};
+
+const std::vector<PhraseStart>& phraseStarts() {
+  static const std::vector<PhraseStart> starts = [] {
+    std::vector<PhraseStart> v;
+    auto add = [&v](std::string_view phrase, uint8_t kind) {
+      std::string_view first = phrase.substr(0, phrase.find(' '));
+      for (PhraseStart& p : v)
+        if (p.syllable == first) {
+          p.kinds |= kind;
+          return;
+        }
+      v.push_back({first, kind});
+    };
+    for (std::string_view p : kTwoSyllablePhrases) add(p, 1);
+    for (std::string_view p : kThreeSyllablePhrases) add(p, 2);
+    std::sort(v.begin(), v.end(), [](const PhraseStart& x, const PhraseStart& y) { return x.syllable < y.syllable; });
+    return v;
+  }();
+  return starts;
+}
+
+uint8_t phraseKinds(std::string_view syllable) {
+  const std::vector<PhraseStart>& starts = phraseStarts();
+  auto it = std::lower_bound(starts.begin(), starts.end(), syllable,
+                             [](const PhraseStart& p, std::string_view key) { return p.syllable < key; });
+  return it != starts.end() && it->syllable == syllable ? it->kinds : 0;
+}
+
+// The candidates of one token (its skeleton group, most frequent first), as a view into the
+// pool of the call.
 struct Candidates {
+  const int32_t* ids;
+  const std::string_view* texts;
+  const double* unigram;
+  const uint8_t* phrases;  // phraseKinds of the text
+  size_t count;
+  size_t size() const { return count; }
+};
+
+struct CandidatePool {
   std::vector<int32_t> ids;
   std::vector<std::string_view> texts;
   std::vector<double> unigram;
-  std::vector<uint8_t> startsPair;    // "text " begins a two-syllable phrase
-  std::vector<uint8_t> startsTriple;  // "text " begins a three-syllable phrase
-  size_t size() const { return ids.size(); }
-};
+  std::vector<uint8_t> phrases;
+  std::vector<size_t> starts;  // per token
 
-Candidates candidatesOf(const SyllableLexicon& lexicon, int32_t group, const ToneRestoreOptions& options) {
-  Candidates c;
-  const std::vector<uint32_t>& starts = lexicon.groupStarts();
-  uint32_t first = starts[size_t(group)], end = starts[size_t(group) + 1];
-  size_t n = end - first;
-  c.ids.reserve(n);
-  c.texts.reserve(n);
-  c.unigram.reserve(n);
-  c.startsPair.reserve(n);
-  c.startsTriple.reserve(n);
-  char buf[kPhraseBuffer];
-  for (uint32_t id = first; id < end; ++id) {
-    std::string_view text = lexicon.syllableText(int32_t(id));
-    c.ids.push_back(int32_t(id));
-    c.texts.push_back(text);
-    c.unigram.push_back(lexicon.score(int32_t(id)) * options.unigramWeight / 255.0);
-    bool pair = false, triple = false;
-    if (options.usePhrases && text.size() + 1 <= kPhraseBuffer) {
-      std::memcpy(buf, text.data(), text.size());
-      buf[text.size()] = ' ';
-      std::string_view prefix(buf, text.size() + 1);
-      pair = tableHasPrefix(kTwoSyllablePhrases, prefix);
-      triple = tableHasPrefix(kThreeSyllablePhrases, prefix);
-    }
-    c.startsPair.push_back(pair);
-    c.startsTriple.push_back(triple);
+  void clear() {
+    ids.clear();
+    texts.clear();
+    unigram.clear();
+    phrases.clear();
+    starts.clear();
   }
-  return c;
-}
+  void add(const SyllableLexicon& lexicon, int32_t group, const ToneRestoreOptions& options) {
+    const std::vector<uint32_t>& g = lexicon.groupStarts();
+    starts.push_back(ids.size());
+    for (uint32_t id = g[size_t(group)]; id < g[size_t(group) + 1]; ++id) {
+      std::string_view text = lexicon.syllableText(int32_t(id));
+      ids.push_back(int32_t(id));
+      texts.push_back(text);
+      unigram.push_back(lexicon.score(int32_t(id)) * options.unigramWeight / 255.0);
+      phrases.push_back(options.usePhrases ? phraseKinds(text) : 0);
+    }
+  }
+  // Views, once every token is added (the vectors no longer move).
+  void views(std::vector<Candidates>& out) const {
+    out.clear();
+    for (size_t k = 0; k < starts.size(); ++k) {
+      size_t b = starts[k], e = k + 1 < starts.size() ? starts[k + 1] : ids.size();
+      out.push_back({ids.data() + b, texts.data() + b, unigram.data() + b, phrases.data() + b, e - b});
+    }
+  }
+};
 
 // P[a][b]: the two-syllable phrase term.
 void pairPhrases(const ToneRestoreOptions& options, const Candidates& prev, const Candidates& next,
@@ -111,40 +151,101 @@ void pairPhrases(const ToneRestoreOptions& options, const Candidates& prev, cons
   out.assign(prev.size() * next.size(), 0.0);
   if (!options.usePhrases) return;
   for (size_t a = 0; a < prev.size(); ++a) {
-    if (!prev.startsPair[a]) continue;
+    if (!(prev.phrases[a] & 1)) continue;
     for (size_t b = 0; b < next.size(); ++b)
       out[a * next.size() + b] = phraseBoost(options, true, std::nullopt, prev.texts[a], next.texts[b]);
   }
 }
 
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
+constexpr size_t kMaxWalkedGroup = 64;
 
-// First-order Viterbi; chosen[k] is the candidate index at position k.
+struct RowFill {
+  float* row;
+  uint8_t* member;
+  int32_t first;
+  int32_t count;
+};
+
+void fillListed(void* user, int32_t z, float score) {
+  RowFill* f = static_cast<RowFill*>(user);
+  int32_t i = z - f->first;
+  if (i < 0 || i >= f->count) return;
+  f->row[i] = score;
+  f->member[i] = 1;
+}
+
+// M (see bigramTransitions); member[a][b] is 0 when b is known not to follow a, 1 when it does or
+// when that was not looked at.
+void fillTransitions(const LanguageModel& model, const ToneRestoreOptions& options, const int32_t* prev, size_t na,
+                     const int32_t* next, size_t nb, std::vector<double>& out, std::vector<uint8_t>& member) {
+  out.assign(na * nb, 0.0);
+  member.assign(na * nb, 0);
+  if (model.empty() || nb == 0) return;
+  // Candidates of one skeleton are consecutive ids: a short successor list is walked once
+  // instead of being searched for each of them.
+  bool consecutive = true;
+  for (size_t b = 1; b < nb && consecutive; ++b) consecutive = next[b] == next[0] + int32_t(b);
+  const uint32_t v = model.vocabulary();
+  if (consecutive && (next[0] < 0 || uint32_t(next[0]) + nb > v)) consecutive = false;
+  float scores[kMaxWalkedGroup];
+  for (size_t a = 0; a < na; ++a) {
+    LmWordState state = lmUnigramState(model, prev[a]);
+    if (state.model == nullptr || state.first == state.end) continue;
+    double* row = &out[a * nb];
+    uint8_t* mem = &member[a * nb];
+    const size_t listed = state.end - state.first;
+    if (consecutive && nb <= kMaxWalkedGroup && listed <= 4 * nb + 16) {
+      for (size_t b = 0; b < nb; ++b) scores[b] = model.unigram(uint32_t(next[b])) + state.backoff;
+      RowFill fill{scores, mem, next[0], int32_t(nb)};
+      lmForEachBigramSuccessor(state, fillListed, &fill);
+      for (size_t b = 0; b < nb; ++b) row[b] = options.modelWeight * std::max(double(scores[b]), options.modelFloor);
+    } else {
+      for (size_t b = 0; b < nb; ++b) {
+        row[b] = options.modelWeight * std::max(double(lmBigramScore(state, next[b])), options.modelFloor);
+        mem[b] = 1;
+      }
+    }
+  }
+}
+
+// Buffers of the searches, kept across the runs of one call.
+struct SearchScratch {
+  std::vector<double> m, p, d, nextD, row;
+  std::vector<std::vector<int32_t>> back;
+  std::vector<double> cut, topModel;
+  std::vector<uint8_t> member, memberPrev;
+};
+
+constexpr size_t kTrigramWalkSteps = 16;
+
+// First-order Viterbi over cands[0..n-1]; chosen[k] is the candidate index at position k.
 void firstOrderSearch(const LanguageModel& model, const ToneRestoreOptions& options,
-                      const std::vector<Candidates>& cands, std::vector<size_t>& chosen) {
-  size_t n = cands.size();
-  std::vector<double> score(cands[0].unigram);
-  std::vector<std::vector<int32_t>> back(n);
-  std::vector<double> next, m, p;
+                      const std::vector<Candidates>& cands, size_t n, SearchScratch& s, std::vector<size_t>& chosen) {
+  std::vector<double>& score = s.d;
+  std::vector<double>& next = s.nextD;
+  score.assign(cands[0].unigram, cands[0].unigram + cands[0].size());
+  if (s.back.size() < n) s.back.resize(n);
   for (size_t k = 1; k < n; ++k) {
     const Candidates& prev = cands[k - 1];
     const Candidates& cur = cands[k];
-    m = bigramTransitions(model, options, prev.ids, cur.ids);
-    pairPhrases(options, prev, cur, p);
-    next.assign(cur.size(), 0.0);
-    back[k].assign(cur.size(), 0);
-    for (size_t c = 0; c < cur.size(); ++c) {
+    const size_t nc = cur.size();
+    fillTransitions(model, options, prev.ids, prev.size(), cur.ids, nc, s.m, s.member);
+    pairPhrases(options, prev, cur, s.p);
+    next.assign(nc, 0.0);
+    s.back[k].assign(nc, 0);
+    for (size_t c = 0; c < nc; ++c) {
       double best = kMinusInfinity;
       int32_t arg = 0;
       for (size_t a = 0; a < prev.size(); ++a) {
-        double total = score[a] + m[a * cur.size() + c] + p[a * cur.size() + c];
-        if (total > best) {
+        double total = score[a] + s.m[a * nc + c] + s.p[a * nc + c];
+        if (total > best) {  // the earlier a wins a tie
           best = total;
           arg = int32_t(a);
         }
       }
       next[c] = cur.unigram[c] + best;
-      back[k][c] = arg;
+      s.back[k][c] = arg;
     }
     score.swap(next);
   }
@@ -153,57 +254,115 @@ void firstOrderSearch(const LanguageModel& model, const ToneRestoreOptions& opti
     if (score[c] > score[best]) best = c;
   chosen.assign(n, 0);
   chosen[n - 1] = best;
-  for (size_t k = n - 1; k > 0; --k) chosen[k - 1] = size_t(back[k][chosen[k]]);
+  for (size_t k = n - 1; k > 0; --k) chosen[k - 1] = size_t(s.back[k][chosen[k]]);
 }
 
-// Second-order Viterbi over pairs of candidates (run of three or more, model loaded).
+// Second-order Viterbi over pairs of candidates (a run of three or more, model loaded).
 void trigramSearch(const LanguageModel& model, const ToneRestoreOptions& options, const std::vector<Candidates>& cands,
-                   std::vector<size_t>& chosen) {
-  size_t n = cands.size();
+                   size_t n, SearchScratch& s, std::vector<size_t>& chosen) {
   const double lambda = options.modelWeight, floor = options.modelFloor;
-  std::vector<double> m, p, d, nextD;
-  // back[k][y * |k| + z] = x, for k >= 2.
-  std::vector<std::vector<int32_t>> back(n);
+  // back[k][y * |z| + z] = x, for k >= 2.
+  if (s.back.size() < n) s.back.resize(n);
 
-  m = bigramTransitions(model, options, cands[0].ids, cands[1].ids);
-  pairPhrases(options, cands[0], cands[1], p);
+  fillTransitions(model, options, cands[0].ids, cands[0].size(), cands[1].ids, cands[1].size(), s.m, s.member);
+  pairPhrases(options, cands[0], cands[1], s.p);
   {
     const Candidates& c0 = cands[0];
     const Candidates& c1 = cands[1];
-    d.assign(c0.size() * c1.size(), 0.0);
+    s.d.assign(c0.size() * c1.size(), 0.0);
     for (size_t a = 0; a < c0.size(); ++a)
       for (size_t b = 0; b < c1.size(); ++b) {
         size_t i = a * c1.size() + b;
-        d[i] = c1.unigram[b] + m[i] + p[i] + c0.unigram[a];
+        s.d[i] = c1.unigram[b] + s.m[i] + s.p[i] + c0.unigram[a];
       }
   }
 
-  std::vector<double> row;
+  // Largest trigram value of the codebook (its zero padding only loosens the bound).
+  double trigramMax = -std::numeric_limits<double>::infinity();
+  for (uint64_t i = 0; i < model.sectionSize(2); ++i)
+    trigramMax = std::max(trigramMax, double(int8_t(uint8_t(model.word(2, i / 8) >> (8 * (i % 8))))) / model.scale());
+  // Pruning needs T >= lambda * floor and a known top; both hold for a non-negative lambda.
+  const bool prune = lambda >= 0;
+
   char buf[kPhraseBuffer];
   for (size_t k = 2; k < n; ++k) {
     const Candidates& cx = cands[k - 2];
     const Candidates& cy = cands[k - 1];
     const Candidates& cz = cands[k];
     const size_t ny = cy.size(), nz = cz.size();
-    m = bigramTransitions(model, options, cy.ids, cz.ids);
-    pairPhrases(options, cy, cz, p);
-    nextD.assign(ny * nz, kMinusInfinity);
-    back[k].assign(ny * nz, 0);
-    row.resize(nz);
-    for (size_t x = 0; x < cx.size(); ++x) {
+    s.memberPrev.swap(s.member);  // x -> y, from the step before
+    fillTransitions(model, options, cy.ids, ny, cz.ids, nz, s.m, s.member);
+    pairPhrases(options, cy, cz, s.p);
+    s.nextD.assign(ny * nz, kMinusInfinity);
+    s.back[k].assign(ny * nz, 0);
+    s.row.resize(nz);
+    double* row = s.row.data();
+    const int32_t zFirst = cz.ids[0];  // a group's ids are contiguous and ascending
+
+    // An x whose D[x][y] trails the best of its column by more than T can vary is beaten by
+    // that best for every z, so it is not scored at all.
+    bool anyTriple = false;
+    for (size_t x = 0; x < cx.size(); ++x) anyTriple = anyTriple || (cx.phrases[x] & 2);
+    s.cut.assign(ny, kMinusInfinity);
+    if (prune) {
+      s.topModel.resize(nz);
+      for (size_t z = 0; z < nz; ++z)
+        s.topModel[z] = lambda * std::max(double(model.unigram(uint32_t(cz.ids[z]))) + trigramMax, floor);
       for (size_t y = 0; y < ny; ++y) {
-        const double* mRow = &m[y * nz];
-        const double* pRow = &p[y * nz];
-        std::copy(mRow, mRow + nz, row.begin());
+        double best = kMinusInfinity;
+        for (size_t x = 0; x < cx.size(); ++x) best = std::max(best, s.d[x * ny + y]);
+        double spread = 0;
+        for (size_t z = 0; z < nz; ++z) {
+          double mz = s.m[y * nz + z], pz = s.p[y * nz + z];
+          double top = std::max(mz, model.empty() ? mz : s.topModel[z]) + (anyTriple ? std::max(pz, options.phraseBoost) : pz);
+          double bottom = std::min(mz, lambda * floor) + pz;
+          spread = std::max(spread, top - bottom);
+        }
+        s.cut[y] = best - spread - 1e-9;
+      }
+    }
+
+    for (size_t x = 0; x < cx.size(); ++x) {
+      // Without successors x opens no trigram context.
+      LmWordState xs = lmUnigramState(model, cx.ids[x]);
+      const bool xHasSuccessors = xs.model != nullptr && xs.first != xs.end;
+      for (size_t y = 0; y < ny; ++y) {
+        const double dxy = s.d[x * ny + y];
+        if (dxy < s.cut[y]) continue;
+        const double* mRow = &s.m[y * nz];
+        const double* pRow = &s.p[y * nz];
+        std::copy(mRow, mRow + nz, row);
         LmPairState state;
-        if (lmBigramState(model, cx.ids[x], cy.ids[y], state) && state.keyBase >= 0) {
-          for (size_t z = 0; z < nz; ++z) {
-            float s = 0;
-            if (lmTrigramScore(state, cz.ids[z], s)) row[z] = lambda * std::max(double(s), floor);
+        if (xHasSuccessors && s.memberPrev[x * ny + y] && lmBigramState(model, cx.ids[x], cy.ids[y], state) && state.keyBase >= 0) {
+          // Most contexts hold a few trigrams: walk them; a long one falls back to point queries.
+          LmTrigramIterator it = lmTrigramIterator(model, state.firstIndex, state.firstBit, state.keyBase);
+          size_t steps = 0, pointFrom = 0;
+          bool walked = false;
+          while (steps < kTrigramWalkSteps) {
+            if (!lmTrigramNext(it)) {
+              walked = true;
+              break;
+            }
+            ++steps;
+            int64_t zi = int64_t(it.id) - zFirst;
+            if (zi >= int64_t(nz)) {
+              walked = true;
+              break;
+            }
+            if (zi >= 0) {
+              row[zi] = lambda * std::max(double(model.unigram(uint32_t(it.id))) + it.value, floor);
+              pointFrom = size_t(zi) + 1;
+            }
+          }
+          if (!walked) {
+            for (size_t z = pointFrom; z < nz; ++z) {
+              float score = 0;
+              if (lmTrigramScore(state, cz.ids[z], score)) row[z] = lambda * std::max(double(score), floor);
+            }
           }
         }
         bool triple = false;
-        if (options.usePhrases && cx.startsTriple[x]) {
+        if (options.usePhrases && (cx.phrases[x] & 2)) {
           size_t length = 0;
           if (joinSyllables(buf, kPhraseBuffer - 1, cx.texts[x], cy.texts[y], {}, 2, length)) {
             buf[length++] = ' ';
@@ -215,12 +374,11 @@ void trigramSearch(const LanguageModel& model, const ToneRestoreOptions& options
         } else {
           for (size_t z = 0; z < nz; ++z) row[z] += pRow[z];
         }
-        const double dxy = d[x * ny + y];
-        double* out = &nextD[y * nz];
-        int32_t* bp = &back[k][y * nz];
+        double* out = &s.nextD[y * nz];
+        int32_t* bp = &s.back[k][y * nz];
         for (size_t z = 0; z < nz; ++z) {
           double total = dxy + row[z];
-          // Strictly greater, x ascending: the earlier x wins a tie.
+          // Strictly greater with x ascending: the earlier x wins a tie.
           if (total > out[z]) {
             out[z] = total;
             bp[z] = int32_t(x);
@@ -229,19 +387,19 @@ void trigramSearch(const LanguageModel& model, const ToneRestoreOptions& options
       }
     }
     for (size_t y = 0; y < ny; ++y)
-      for (size_t z = 0; z < nz; ++z) nextD[y * nz + z] += cz.unigram[z];
-    d.swap(nextD);
+      for (size_t z = 0; z < nz; ++z) s.nextD[y * nz + z] += cz.unigram[z];
+    s.d.swap(s.nextD);
   }
 
   const size_t nz = cands[n - 1].size();
   size_t best = 0;
-  for (size_t i = 1; i < d.size(); ++i)
-    if (d[i] > d[best]) best = i;
+  for (size_t i = 1; i < s.d.size(); ++i)
+    if (s.d[i] > s.d[best]) best = i;
   chosen.assign(n, 0);
   chosen[n - 2] = best / nz;
   chosen[n - 1] = best % nz;
   for (size_t k = n - 1; k >= 2; --k)
-    chosen[k - 2] = size_t(back[k][chosen[k - 1] * cands[k].size() + chosen[k]]);
+    chosen[k - 2] = size_t(s.back[k][chosen[k - 1] * cands[k].size() + chosen[k]]);
 }
 
 bool adjacent(const ToneToken& first, const ToneToken& second) {
@@ -327,19 +485,13 @@ double phraseBoost(const ToneRestoreOptions& options, bool usePhrases, std::opti
 
 std::vector<double> bigramTransitions(const LanguageModel& model, const ToneRestoreOptions& options,
                                       const std::vector<int32_t>& prev, const std::vector<int32_t>& next) {
-  std::vector<double> out(prev.size() * next.size(), 0.0);
-  if (model.empty()) return out;
-  for (size_t a = 0; a < prev.size(); ++a) {
-    LmWordState state = lmUnigramState(model, prev[a]);
-    if (state.model == nullptr || state.first == state.end) continue;
-    double* row = &out[a * next.size()];
-    for (size_t b = 0; b < next.size(); ++b)
-      row[b] = options.modelWeight * std::max(double(lmBigramScore(state, next[b])), options.modelFloor);
-  }
+  std::vector<double> out;
+  std::vector<uint8_t> member;
+  fillTransitions(model, options, prev.data(), prev.size(), next.data(), next.size(), out, member);
   return out;
 }
 
-ToneEnglishTests defaultToneEnglishTests() { return ToneEnglishTests{noCommonEnglish, noTechWord}; }
+ToneEnglishTests defaultToneEnglishTests() { return ToneEnglishTests{commonEnglish, noTechWord}; }
 
 ToneRestoreResult restoreTones(std::u32string_view text, const LanguageData* data, const ToneRestoreOptions& options,
                                const ToneEnglishTests& english) {
@@ -387,8 +539,10 @@ ToneRestoreResult restoreTones(std::u32string_view text, const LanguageData* dat
   }
 
   // Runs.
+  CandidatePool pool;
   std::vector<Candidates> cands;
   std::vector<size_t> chosen;
+  SearchScratch scratch;
   for (size_t i = 0; i < tokens.size();) {
     const ToneToken& t = tokens[i];
     if (!t.word) {
@@ -405,12 +559,13 @@ ToneRestoreResult restoreTones(std::u32string_view text, const LanguageData* dat
       ++end;
     size_t n = end - i;
     result.wordsDecoded += int32_t(n);
-    cands.clear();
-    for (size_t k = i; k < end; ++k) cands.push_back(candidatesOf(lexicon, tokens[k].group, options));
+    pool.clear();
+    for (size_t k = 0; k < n; ++k) pool.add(lexicon, tokens[i + k].group, options);
+    pool.views(cands);
     if (model.empty() || n < 3 || !options.useTrigrams)
-      firstOrderSearch(model, options, cands, chosen);
+      firstOrderSearch(model, options, cands, n, scratch, chosen);
     else
-      trigramSearch(model, options, cands, chosen);
+      trigramSearch(model, options, cands, n, scratch, chosen);
 
     for (size_t k = 0; k < n; ++k) {
       const ToneToken& tok = tokens[i + k];

@@ -812,646 +812,646 @@ const char* const kDoNotCorrect[] = {
 const size_t kDoNotCorrectCount = 423;
 
 const char kFollowerPhrases[] =
-    "a và\n"
-    "ai đó\n"
-    "an toàn\n"
-    "anh ấy ta\n"
+    "a và đến rập đã\n"
+    "ai đó cũng\n"
+    "anh ấy ta em\n"
     "ba chiều\n"
     "bao gồm giờ nhiêu\n"
-    "bay hơi\n"
-    "biến đổi\n"
-    "biết thêm\n"
+    "biên dịch soạn\n"
+    "biến đổi hóa dạng\n"
+    "biết thêm gì\n"
+    "biểu tượng thị mẫu thức hiện\n"
     "biệt với\n"
-    "buổi lễ\n"
-    "bà ấy\n"
-    "bài thơ\n"
+    "bài thơ viết hát toán\n"
     "bàn phím tay\n"
-    "bác sĩ\n"
-    "bán kính\n"
+    "bán kính hàng cầu\n"
     "báo cáo\n"
-    "bây giờ\n"
-    "bé đang\n"
-    "bên trong ngoài trái phải dưới cạnh trên\n"
-    "bình thường\n"
+    "bé đang rất\n"
+    "bên trong ngoài trái phải dưới\n"
+    "bình thường dương\n"
     "bóng đá\n"
-    "bước đi\n"
-    "bạn có muốn đã cũng không sẽ cần đang nên chọn phải\n"
-    "bản ghi sao cập của vẽ thân\n"
-    "bảo vệ mật trì\n"
-    "bất cứ kỳ ngờ\n"
-    "bắn một\n"
+    "bạn có muốn\n"
+    "bản ghi\n"
+    "bảng tính chọn\n"
+    "bảo vệ mật trì đảm\n"
+    "bất cứ kỳ ngờ chấp\n"
+    "bật tùy thì lên\n"
     "bắt đầu buộc\n"
-    "bằng cách một dấu những\n"
-    "bệnh nhân\n"
-    "bị xóa chặn mất\n"
-    "bọn chúng\n"
+    "bằng cách\n"
+    "bề mặt rộng cao ngoài\n"
+    "bệnh nhân viện tật\n"
+    "bị xóa\n"
     "bỏ qua\n"
-    "bố trí\n"
-    "bộ phận lọc nhớ hóa điều các\n"
-    "bởi một\n"
+    "bố trí cục chuẩn\n"
+    "bộ phận lọc nhớ\n"
+    "bởi một các vì người\n"
     "cao hơn nhất của\n"
-    "cha mẹ\n"
-    "chiếc xe\n"
-    "chiến đấu tranh\n"
-    "cho phép các người một mỗi việc mọi bạn đến không những đó mình con tài\n"
-    "chuyển đổi động sang tiếp\n"
+    "chi tiết phối phí tiêu\n"
+    "chia sẻ\n"
+    "chiến đấu tranh sĩ\n"
+    "chiếu ảnh đến\n"
+    "chiều rộng cao dài ngang dọc\n"
+    "cho phép\n"
+    "chung những các của quanh một\n"
+    "chuyển đổi động sang\n"
     "chuyện của\n"
-    "chuẩn bị\n"
-    "chàng trai\n"
-    "chào mừng\n"
-    "cháu bé\n"
-    "chân trang\n"
-    "chí minh\n"
+    "chuẩn bị của\n"
+    "chuỗi văn\n"
+    "chuột để vào phải\n"
+    "chân trang tay\n"
+    "chèn một vào\n"
+    "chép vào\n"
     "chính xác sách trị thức\n"
-    "chó đang\n"
-    "chú ý\n"
-    "chúa giáng\n"
+    "chú ý thích giải\n"
     "chúc mừng ngủ em anh sức\n"
     "chúng tôi ta\n"
-    "chút ít\n"
-    "chơi bời\n"
-    "chưa được\n"
+    "chưa được có\n"
+    "chương trình\n"
     "chạy lệnh\n"
-    "chắc chắn\n"
-    "chắn muốn\n"
-    "chẳng hạn\n"
-    "chết để\n"
-    "chỉ mục có định được số từng một\n"
-    "chị ấy\n"
-    "chịu đựng\n"
-    "chọn một lệnh này mục trong màu các tập\n"
-    "chỗ ngắt\n"
-    "chờ đợi\n"
+    "chất lượng lỏng của\n"
+    "chế độ\n"
+    "chỉ mục có\n"
+    "chỉnh sửa\n"
+    "chịu đựng trách tác\n"
+    "chọn một\n"
+    "chỗ ngắt khác\n"
     "chủ đề yếu nghĩa\n"
-    "chứ không\n"
+    "chứa các một\n"
+    "chức năng\n"
     "chứng chỉ nhận khoán\n"
-    "coi là như thường\n"
+    "chữ nhật cái số ký hoa\n"
+    "coi là như thường trọng khinh\n"
     "con người trỏ số\n"
-    "cuối cùng\n"
-    "cuộc sống họp\n"
-    "cá nhân\n"
-    "các đối tập ô giá trang tùy mục thuộc đường gói phần bản thiết thư ký công trường thẻ thay điểm\n"
-    "cách giữa sử mạng\n"
-    "cái gì nút khác\n"
-    "cám dỗ\n"
-    "cánh tay\n"
-    "câu lệnh\n"
+    "cung cấp\n"
+    "cuối cùng của\n"
+    "cuộc sống họp đời hẹn\n"
+    "cài đặt\n"
+    "cá nhân nước\n"
+    "các đối\n"
+    "cách giữa\n"
+    "cái gì nút\n"
+    "câu lệnh chuyện hỏi\n"
     "cây thân\n"
     "còn lại có\n"
-    "có thể nhiều một tính khả tác những nên gì hình vẻ màu muốn sẵn sự giá ý quan được quyền\n"
-    "cô ấy\n"
-    "công cụ việc thức trình tác khai ti\n"
+    "có thể\n"
+    "công cụ việc thức\n"
     "cùng một họ với loại\n"
-    "căn cứ\n"
     "cũng có không\n"
     "cơ sở thể quan bản\n"
-    "cười nói\n"
+    "cạnh bên của\n"
     "cả các hai\n"
     "cảm ơn thấy giác xúc\n"
-    "cảnh báo\n"
-    "cấp trên\n"
+    "cảnh báo của\n"
+    "cấp trên cho\n"
+    "cấu hình tạo trúc\n"
     "cần thiết phải\n"
     "cầu của\n"
-    "cậu bé\n"
-    "cố định gắng\n"
-    "cổ truyền\n"
-    "của bạn một người các mình nó đối con bảng đường trang mỗi tài ô những sự tập công cơ chúng\n"
+    "cập nhật vào\n"
+    "cố định gắng ý\n"
+    "cổ truyền họng\n"
+    "cột trong\n"
+    "cỡ của phông lớn\n"
+    "cụ thể\n"
+    "của bạn một\n"
     "cứ biểu\n"
-    "cứu về\n"
+    "cứng và của\n"
     "cửa sổ\n"
     "danh sách\n"
-    "di chuyển\n"
-    "diễn ra\n"
+    "di chuyển động\n"
+    "diễn ra tả đạt viên biến\n"
+    "diện tích người\n"
     "do bị\n"
-    "duy nhất\n"
-    "dân tộc gian\n"
-    "dù có\n"
-    "dùng để làm trong cho\n"
+    "dung của\n"
+    "duyệt của tập mặc biểu\n"
+    "dài và của\n"
+    "dáng trang vẻ đoạn\n"
+    "dân tộc gian cư\n"
+    "dòng đầu\n"
+    "dùng để làm\n"
     "dưới dạng\n"
+    "dạng một\n"
     "dấu trang ngoặc chấm hiệu cách\n"
     "dẫn đến\n"
-    "dậy thì\n"
-    "dễ dàng\n"
+    "dễ dàng chịu\n"
     "dịch vụ chuyển\n"
-    "dối trá\n"
-    "dụng cụ cho các để một\n"
-    "dừng lại\n"
-    "dự án\n"
-    "em bé\n"
-    "gia đình\n"
+    "dọc theo của\n"
+    "dụ như này về theo\n"
+    "dụng cụ\n"
+    "dữ liệu\n"
+    "ghi rõ chú nhớ đè\n"
+    "gia đình vị súc\n"
     "gian nhất\n"
-    "giao diện thông\n"
-    "già dặn\n"
+    "giao diện thông thức tiếp\n"
     "giá trị\n"
-    "giáo dục\n"
-    "giúp đỡ\n"
-    "giả thiết\n"
+    "giác khó dễ như quan\n"
+    "giúp đỡ bạn cho việc\n"
     "giải quyết mã thích\n"
-    "giết người\n"
-    "giỏi hơn\n"
-    "giống như\n"
-    "giới hạn\n"
+    "giấy phép tờ chứng\n"
+    "giống như nhau\n"
+    "giới hạn thiệu\n"
     "giờ là\n"
-    "giữ lại nguyên\n"
+    "giữ lại nguyên phím gìn\n"
     "giữa các hai\n"
     "good morning night\n"
-    "gái đang\n"
     "gây cảm ra\n"
-    "gã công\n"
     "gì đó\n"
-    "gần đây\n"
+    "góc của độ trên\n"
+    "gói phần nhị\n"
+    "gõ vào tên lệnh\n"
+    "gần đây như gũi nhất\n"
     "gặp lỗi\n"
-    "gọi là chung\n"
+    "gọi là chung một\n"
+    "gồm một nhiều các có những\n"
+    "gửi thư cho\n"
     "hai bên\n"
-    "hay không một nhiều\n"
-    "hiểm độc\n"
-    "hiểu thêm\n"
-    "hiện tại thời tượng có trong\n"
+    "hay không\n"
+    "hiển thị\n"
+    "hiểu thêm biết được\n"
+    "hiện tại thời tượng\n"
     "hiệu ứng hóa lực\n"
-    "hoa màu\n"
-    "hoàn toàn tất cảnh\n"
-    "hoàng hôn\n"
-    "hoạch vào\n"
-    "hoặc không làm một để có bằng\n"
-    "hy vọng\n"
+    "hoa màu văn\n"
+    "hoàn toàn tất cảnh thành lại\n"
+    "hoạt động\n"
+    "hoặc không\n"
     "hà nội\n"
+    "hàm ý này\n"
     "hàng hóa\n"
     "hành động vi\n"
-    "hãy chọn thử\n"
-    "hình ảnh thức chữ dạng tròn của\n"
-    "hôm nay\n"
-    "hôn nhân\n"
+    "hãy chọn thử dùng nhập sử\n"
+    "hình ảnh thức\n"
+    "hóa học\n"
     "hơi nước\n"
     "hơn một\n"
-    "hướng dẫn\n"
-    "hạ thấp\n"
-    "hại người\n"
-    "hạnh phúc\n"
-    "hả hê\n"
-    "hắn đã\n"
+    "hướng dẫn của\n"
+    "hạn chế\n"
     "hết sức hạn\n"
     "hệ thống với số\n"
-    "họ với đang\n"
-    "học nghiên sinh\n"
-    "hỏi phải\n"
+    "họ với đang đã\n"
+    "họa tiết đã\n"
+    "học nghiên sinh tập\n"
+    "hỏi phải lại\n"
     "hồ sơ\n"
-    "hội nghị\n"
-    "hợp lệ với biểu\n"
-    "hứa hẹn\n"
-    "i và\n"
-    "khi bạn có\n"
-    "khiến cho\n"
-    "khu vực\n"
-    "khá hơn\n"
-    "khác nhau để\n"
-    "khách quan\n"
-    "khí hậu\n"
+    "hồi lại của quy\n"
+    "hỗ trợ\n"
+    "hội nghị thoại đồng họa\n"
+    "hộp thoại liệt\n"
+    "hợp lệ với\n"
+    "in ra\n"
+    "khi bạn\n"
+    "khiển con\n"
+    "khoản của này tiền\n"
+    "khoảng cách thời\n"
+    "khung hình lưới vẽ\n"
+    "khác nhau\n"
+    "khái quát\n"
+    "khí hậu cụ quyển\n"
     "khó khăn chịu\n"
+    "khóa công này\n"
     "không có phải thể biết sao muốn cần bao còn ai thích nên nghĩ hiểu hề quan gian được về say\n"
+    "khả năng\n"
+    "khẩu của\n"
     "khỏi danh\n"
-    "khốn khổ\n"
-    "kia của\n"
-    "kinh tế doanh\n"
+    "khởi động chạy đầu tạo\n"
+    "kinh tế doanh nghiệm\n"
     "kiếm trong\n"
+    "kiến thức trúc của\n"
     "kiểm tra soát\n"
-    "kẻ gian\n"
-    "kế tiếp\n"
-    "kết nối quả thúc hợp xuất\n"
-    "kể gì\n"
-    "kỳ trả\n"
+    "kiểu dáng\n"
+    "kiện này\n"
+    "kéo dài rê\n"
+    "kê các trong\n"
+    "kí hiệu tự sinh\n"
+    "kích thước cỡ hoạt\n"
+    "ký tự hiệu\n"
+    "kế tiếp hoạch\n"
+    "kết nối quả thúc\n"
     "liên kết tiếp quan lạc tục hệ\n"
-    "liệu của được hiện đã này văn\n"
-    "lo lắng\n"
+    "liệu của\n"
     "loại bỏ\n"
-    "luôn được\n"
-    "luật của\n"
-    "là một không số những có\n"
-    "làm cho việc bằng thuốc một ăn thành gì\n"
-    "lâu dài\n"
-    "lên trên một\n"
+    "là một\n"
+    "làm cho việc\n"
+    "lá hình có cây kép\n"
+    "lên trên\n"
+    "lí do của\n"
     "lòng nhập\n"
     "lúc nào\n"
     "lý do\n"
-    "lạ lùng\n"
-    "lạc hậu\n"
-    "lại một các với\n"
+    "lưu trữ\n"
+    "lượng vũ\n"
+    "lại một\n"
     "lấy từ\n"
-    "lần nữa\n"
-    "lắm rồi\n"
-    "lẽ phải\n"
+    "lần nữa cuối\n"
+    "lập với\n"
+    "lệ cho của trong\n"
     "lệnh này\n"
+    "lịch sử sự\n"
+    "lọc nhập\n"
     "lỗi khi\n"
-    "lớn hơn\n"
-    "lời nói\n"
-    "lực lượng\n"
-    "ma trận\n"
-    "mai đó\n"
-    "mang lại\n"
-    "mau lẹ\n"
-    "may mắn\n"
-    "minh họa\n"
-    "mua bán\n"
+    "lớn hơn nhất\n"
+    "lớp hiện\n"
+    "lời nói mời\n"
+    "lợi ích nhuận dụng cho\n"
+    "lựa chọn\n"
+    "lực lượng của\n"
     "muốn xóa\n"
     "mà bạn không\n"
-    "mày làm\n"
-    "máu của\n"
-    "máy chủ tính in móc bay\n"
+    "màn hình chắn\n"
+    "màu sắc trắng đỏ\n"
+    "máy chủ tính in\n"
+    "mã hóa nguồn\n"
     "mình có\n"
-    "mạng lưới\n"
-    "mạnh hơn mẽ\n"
-    "mất đi\n"
-    "mấy câu\n"
+    "mô phỏng tả hình\n"
+    "mũi tên\n"
+    "mạng lưới không của\n"
+    "mạnh hơn mẽ và\n"
+    "mất đi hết\n"
+    "mẫu thí\n"
     "mật khẩu\n"
     "mắt nhìn\n"
     "mặc định\n"
-    "mặt nạ phẳng đất trời\n"
-    "mẹ đang\n"
+    "mặt nạ\n"
+    "mềm mại\n"
     "mọi người\n"
     "mỗi người\n"
-    "một số cách tập phần đường thời vật giá điểm hình công đối người cái tài sự ô trong trường bộ\n"
+    "một số cách\n"
     "mới được\n"
-    "mời của\n"
-    "mở rộng hộp một tập\n"
-    "mục nhập đích này đã\n"
-    "mừng thầm\n"
-    "mỹ thuật\n"
-    "nay đây\n"
-    "ngay cả\n"
-    "nghe theo\n"
-    "nghĩ đến\n"
-    "nghĩa là\n"
-    "nghỉ ngơi\n"
-    "ngon miệng\n"
+    "mở rộng hộp\n"
+    "mục nhập đích\n"
+    "mức độ như không\n"
+    "ngang hàng\n"
+    "ngay cả lập bây sau\n"
+    "nghe theo không thấy\n"
+    "nghĩa là mạnh của\n"
     "ngoài của\n"
-    "ngu dốt\n"
-    "nguy hiểm\n"
-    "ngài tổng\n"
+    "nguyên nhân tố tắc\n"
+    "nguồn dữ gốc\n"
     "ngày tháng\n"
-    "người khác dùng có ta nhận nào làm phụ đàn hoặc\n"
-    "ngốc nghếch\n"
-    "ngồi ở\n"
-    "ngủ một\n"
-    "nhanh và\n"
-    "nhau để\n"
-    "nhiên hóa\n"
-    "nhiêu tiền\n"
-    "nhiều hơn lần người và\n"
-    "nhiệm vụ\n"
+    "ngôn ngữ\n"
+    "người khác dùng\n"
+    "ngữ cảnh\n"
+    "nhanh và chóng hơn nhẹn\n"
+    "nhau để thành\n"
+    "nhiên hóa và của\n"
+    "nhiều hơn\n"
     "nhà nước cửa\n"
-    "nhân dân vật\n"
+    "nhân dân vật đôi\n"
     "nhìn thấy\n"
-    "nhóc con\n"
-    "như không thế là một vậy tiếng\n"
+    "nhóm lại tin\n"
+    "như không\n"
     "nhưng ý không\n"
+    "nhấn vào mạnh chuột\n"
     "nhất định của trong\n"
-    "nhận thức được ra\n"
+    "nhận thức được\n"
+    "nhập vào\n"
+    "nhật ký\n"
     "nhỏ hơn và nhất\n"
-    "nhớ đệm\n"
-    "những người điều gì cái việc vật\n"
-    "nào đó được cũng\n"
-    "này sẽ có không để được chỉ đã cho\n"
+    "nhớ đệm tạm\n"
+    "những người\n"
+    "nào đó\n"
+    "này sẽ có không\n"
+    "nét vẽ mặt dẫn\n"
     "nên hiển\n"
-    "nó không đang sẽ\n"
-    "nói khái tắt về chung đến tổng năng\n"
+    "nó không\n"
+    "nói khái tắt về\n"
+    "nút chuột này\n"
     "năm nay\n"
     "năng này\n"
-    "nơi khác\n"
+    "nơi khác nào\n"
     "nước ngoài\n"
-    "nằm trong\n"
-    "nếu bạn không có\n"
-    "nổi lên\n"
-    "nữ giới\n"
-    "nữa để\n"
+    "nằm trong ngang giữa trên dọc ở\n"
+    "nếu bạn không\n"
+    "nền tảng kinh của\n"
+    "nối với tiếp\n"
+    "nổi lên bật tiếng trên\n"
+    "nội dung bộ\n"
+    "nữa để là và mà\n"
     "ok nhé em anh luôn\n"
-    "phim ảnh\n"
-    "phá hoại\n"
+    "phiên bản\n"
     "pháp luật\n"
     "phát triển ra hiện hành\n"
+    "phân biệt tích bố loại\n"
     "phép bạn tính\n"
-    "phía trước sau\n"
+    "phía trước sau trên\n"
+    "phím tắt mũi\n"
     "phòng ngự\n"
-    "phút trước\n"
+    "phông chữ\n"
+    "phương pháp tiện thức\n"
     "phạm vi\n"
-    "phải là được có\n"
-    "phần mềm tử mở trăm đầu của\n"
-    "phố phường\n"
+    "phải là được\n"
+    "phản hồi ứng ánh chiếu đối\n"
+    "phần mềm tử mở\n"
+    "phẩm chất văn\n"
+    "phận của cơ\n"
     "phụ đề thuộc nữ\n"
     "phục vụ hồi\n"
-    "qua các\n"
-    "quan hệ trọng niệm đến\n"
-    "quay lại\n"
+    "qua các một\n"
+    "quan hệ trọng niệm\n"
+    "quanh một\n"
+    "quy định tắc luật mô\n"
     "quyết định\n"
-    "quyền truy\n"
-    "quá trình mức\n"
-    "quái vật\n"
-    "quân đội\n"
-    "quên mình\n"
-    "quý giá\n"
+    "quyền truy riêng lợi hạn\n"
+    "quá trình mức nhiều\n"
+    "quát của tháo mắng toàn\n"
+    "quân đội sự\n"
     "quả của\n"
-    "quốc tế\n"
-    "ra một để ngoài là khỏi trong những các nhiều\n"
+    "quản lý lí trị\n"
+    "ra một\n"
+    "riêng tư của lẻ biệt cho\n"
     "rõ ràng\n"
-    "rượu chè\n"
-    "rất nhanh nhiều\n"
-    "rằng bạn\n"
-    "rối loạn\n"
-    "rồi kéo\n"
-    "rời ra\n"
-    "sai lầm\n"
+    "rất nhanh\n"
+    "rồi kéo chọn nhấn lại\n"
+    "rộng của\n"
+    "sai lầm sót trái\n"
+    "sang một\n"
     "sao chép lưu\n"
     "sau đó khi\n"
     "sinh ra vật hoạt\n"
-    "sàng cho\n"
     "sách các\n"
     "sáng tạo\n"
-    "sát vào\n"
-    "súng bắn\n"
-    "sĩ đang\n"
-    "sư đoàn\n"
+    "sâu vào sắc bọ trong\n"
+    "sơ màu đồ\n"
+    "sản xuất phẩm\n"
+    "sắc thái độ\n"
     "sắp xếp nêu đặt\n"
-    "sẵn sàng\n"
-    "sẽ được không bị\n"
-    "số lượng thứ nguyên không các của\n"
-    "sống ở\n"
-    "sớm hơn\n"
-    "sợ hãi\n"
-    "sức mạnh\n"
+    "sẵn sàng có\n"
+    "sẽ được không\n"
+    "số lượng\n"
+    "sống ở của\n"
+    "sổ lệnh địa\n"
+    "sở dữ hữu\n"
+    "sức mạnh khỏe lực\n"
     "sử dụng\n"
-    "sự kiện việc vật cố thật\n"
-    "ta đã\n"
-    "tao nhã\n"
+    "sửa đổi chữa\n"
+    "sự kiện việc vật\n"
+    "ta đã đang\n"
     "tay cầm\n"
+    "tham chiếu số gia\n"
     "thanh công toán\n"
     "thank you\n"
-    "thay đổi thế vì cho\n"
-    "the thé\n"
-    "theo dõi chiều một quan đây thứ định mặc\n"
-    "thiên nhiên\n"
+    "thay đổi thế\n"
+    "theo dõi chiều một\n"
     "thiết bị lập kế\n"
-    "thoát khỏi\n"
+    "thiếu niên\n"
     "thoại này\n"
-    "thuốc lá\n"
-    "thành phần một công\n"
+    "thu nhỏ phóng thập hồi được\n"
+    "thuật toán ngữ số\n"
+    "thuốc lá đông\n"
+    "thuộc tính về vào\n"
+    "thành phần một\n"
+    "thái độ\n"
     "tháng và\n"
-    "thân mật\n"
+    "thân mật cỏ\n"
     "thêm vào một\n"
     "thì được\n"
-    "thích hợp\n"
-    "thôi thúc\n"
-    "thông tin báo qua thường điệp\n"
-    "thú vật\n"
-    "thúc của\n"
-    "thư mục viện này đã\n"
-    "thưa thớt\n"
+    "thích hợp thú với\n"
+    "thông tin báo qua thường\n"
+    "thư mục viện\n"
     "thương mại\n"
-    "thường dùng là nói có được bằng để\n"
+    "thước của đo\n"
+    "thường dùng là nói có\n"
     "thấy được\n"
-    "thần kinh\n"
-    "thận trọng\n"
-    "thật sự\n"
-    "thắng lợi\n"
-    "thằng bé\n"
+    "thần kinh thánh linh thoại\n"
+    "thật sự ra là\n"
+    "thẳng đứng và vào\n"
+    "thẻ này mới\n"
     "thế nào giới\n"
-    "thể được sử chọn dùng tạo thay gõ hiện xác làm nhập thao mở là có\n"
-    "thống kê\n"
-    "thời gian điểm kì trước\n"
-    "thủ công\n"
+    "thể được\n"
+    "thị ý các\n"
+    "thống kê của nhất tập\n"
+    "thời gian\n"
     "thứ tự hai nhất ba\n"
     "thức ăn\n"
-    "thử lại\n"
-    "thực hiện tế\n"
-    "tim mạch\n"
-    "tin đã này về nhắn\n"
+    "thử lại nghiệm\n"
+    "thực hiện tế thi\n"
+    "tin đã\n"
     "tinh thần\n"
-    "tiên của\n"
-    "tiêu đề chuẩn\n"
-    "tiến trình hành\n"
+    "tiên của trong bạn\n"
+    "tiêu đề chuẩn điểm\n"
+    "tiến trình hành công\n"
     "tiếng động\n"
-    "tiếp tục theo xúc\n"
-    "tiền tệ cảnh\n"
-    "tiệt trùng\n"
+    "tiếp tục theo\n"
+    "tiết kiệm ra trong về\n"
+    "tiền tệ cảnh lãi\n"
+    "tiện ích\n"
     "to và\n"
     "toàn bộ màn\n"
-    "tra xem\n"
-    "trai gái\n"
-    "tranh ảnh\n"
-    "trong một tài hộp khi các đó danh cửa quan suốt thư trường ô bảng bộ lòng vùng trình chế phần\n"
+    "toán tử học\n"
+    "tra xem chính có\n"
+    "trang này tính\n"
+    "triển của\n"
+    "trong một\n"
     "trung bình tâm quốc\n"
-    "trái đất với\n"
-    "tránh không\n"
-    "trên một mặt trang thanh máy cùng các bề màn\n"
-    "trình đơn duyệt bày diễn\n"
+    "truy cập vấn\n"
+    "truyền thống hình của thông tải\n"
+    "trái đất với của và\n"
+    "trên một\n"
+    "trình đơn duyệt\n"
     "trí của\n"
-    "trò chuyện\n"
-    "trông giống\n"
+    "tròn và hoặc\n"
+    "trông giống như thấy\n"
     "trước khi đó\n"
-    "trường hợp dữ\n"
-    "trưởng phòng\n"
+    "trường hợp\n"
+    "trạng thái\n"
     "trả về lời tiền\n"
-    "trẻ con\n"
-    "trọng lượng\n"
-    "trốn tránh\n"
+    "trắng và\n"
+    "trẻ con em đang\n"
+    "trị của\n"
+    "trọng lượng nhất trong\n"
+    "trống rỗng trong\n"
     "trời đã\n"
-    "trở thành nên lại\n"
-    "tuyệt đối\n"
-    "tuần hoàn\n"
-    "tuổi thọ\n"
-    "tài liệu khoản nguyên sản\n"
-    "tàu thuyền\n"
-    "tâm lí\n"
-    "tên của gọi tập cho\n"
+    "trở thành nên lại về ngại\n"
+    "trợ lý giúp\n"
+    "trực tiếp tuyến\n"
+    "tuyến tính của\n"
+    "tài liệu khoản\n"
+    "tác động dụng vụ phẩm\n"
+    "tâm lí của trí trạng\n"
+    "tên của gọi tập\n"
     "tìm kiếm thấy hiểu\n"
     "tình cảm trạng hình\n"
-    "tính chất năng của toán bằng\n"
+    "tích của hợp cực lũy phân\n"
+    "tính chất năng\n"
+    "tô sáng phủ đầy màu\n"
     "tôi đã đang\n"
-    "tù nhân\n"
-    "tĩnh mạch\n"
-    "tưởng tượng\n"
+    "tùy chọn chỉnh\n"
+    "tăng cường tốc thêm độ\n"
+    "tư tưởng thế bản của cách liệu\n"
+    "tương ứng đối tự lai thích tác\n"
     "tượng đã\n"
-    "tại một\n"
-    "tạm thời\n"
-    "tạo ra một thành nên\n"
-    "tấn công\n"
+    "tại một trong\n"
+    "tạo ra một\n"
+    "tả dáng tiếng\n"
+    "tải xuống về lên lại\n"
     "tất cả\n"
-    "tập tin hợp trung thể\n"
-    "tệ trong\n"
-    "tối đa thiểu\n"
-    "tốt đẹp\n"
-    "tội lỗi\n"
+    "tập tin hợp\n"
+    "tắt để\n"
+    "tế bào nhị\n"
+    "tỏ ra ý vẻ thái\n"
+    "tối đa thiểu ưu\n"
+    "tốt đẹp hơn nhất\n"
+    "tổ chức hợp\n"
+    "tổng quát số hợp thể\n"
     "tới một\n"
     "tục lệ\n"
-    "tụi nó\n"
-    "từ biểu dùng mô gợi chối một các bên điển xa\n"
+    "từ biểu dùng\n"
     "từng đơn\n"
-    "tử này\n"
-    "tự động nhiên do\n"
-    "uống rượu\n"
-    "viên của\n"
-    "viết tắt\n"
-    "việc gì làm này nào\n"
+    "tử này của\n"
+    "tự động nhiên\n"
+    "vi ô dữ\n"
+    "viết tắt hoa bằng\n"
+    "việc gì\n"
     "việt nam\n"
-    "vui lòng\n"
-    "và các có không một làm chọn\n"
-    "vài câu\n"
-    "vào một nút trong tài nhau các biểu hộp bảng đó đây thư\n"
-    "vâng lời\n"
-    "vì nó\n"
-    "vòng tròn\n"
+    "vui lòng vẻ\n"
+    "và các\n"
+    "vàng nhạt và\n"
+    "vào một\n"
+    "vì nó không\n"
+    "ví dụ\n"
     "vô hiệu\n"
-    "vũ trang\n"
+    "vùng chọn\n"
+    "văn bản\n"
     "vấn đề\n"
-    "vẫn còn\n"
-    "vật có chất liệu\n"
-    "vậy bạn\n"
-    "vẻ mặt\n"
-    "về một mặt phía các giá số những việc\n"
-    "vệ sinh\n"
-    "vị trí đo tiền\n"
-    "vọng lại\n"
-    "với nhau các một người những ý\n"
-    "vợ chồng\n"
+    "vật có chất\n"
+    "vẻ mặt như đẹp\n"
+    "vẽ một hình\n"
+    "về một\n"
+    "vệ sinh tinh\n"
+    "vị trí\n"
+    "với nhau\n"
     "vụ án\n"
-    "vừa nói\n"
-    "xa xôi\n"
-    "xe đạp\n"
-    "xem thử trước xét\n"
+    "vừa nói mới được\n"
+    "xa xôi lạ xưa\n"
+    "xe đạp máy\n"
+    "xem thử\n"
     "xin lỗi chào phép link vía\n"
-    "xong thì\n"
     "xuất hiện khẩu\n"
-    "xuống dưới\n"
+    "xuống dưới đất\n"
     "xác định thực minh nhận\n"
+    "xóa các bỏ\n"
     "xảy ra\n"
-    "xấu xa\n"
+    "xếp theo lại các\n"
     "xử lý lí\n"
-    "y của\n"
-    "yên ổn\n"
+    "y của tế học\n"
     "yêu cầu\n"
-    "à ơi\n"
+    "yếu tố ớt\n"
+    "ánh sáng xạ\n"
     "áo mặc\n"
-    "ít nhất\n"
-    "ôi chao\n"
-    "ông ấy\n"
-    "ý kiến nhấn chê nghĩa mức coi\n"
+    "áp dụng\n"
+    "âm thanh\n"
+    "ích mở của\n"
+    "ít nhất nhiều hơn một\n"
+    "ô xem trống điều\n"
+    "ông ấy ta đang đã\n"
+    "ý kiến nhấn\n"
     "ăn nói uống\n"
+    "đa giác của\n"
     "đang được\n"
-    "đau đớn\n"
     "đi lại\n"
-    "điên cuồng\n"
-    "điều khiển kiện chỉnh này gì hướng sắp không hành\n"
-    "điểm ảnh của kết\n"
-    "điện tử thoại\n"
-    "đoán và\n"
-    "đàn ông\n"
-    "đá vôi\n"
-    "đáng kể\n"
+    "điều khiển kiện chỉnh này\n"
+    "điểm ảnh\n"
+    "điện tử thoại thư\n"
+    "đoạn văn đường\n"
+    "đáng kể tin\n"
     "đánh dấu số giá\n"
-    "đâu vào\n"
-    "đây là\n"
-    "đã chọn được bị có lưu cho xảy tồn xác\n"
-    "đêm qua\n"
-    "đình có\n"
-    "đó bạn nhấn cần chọn có trong\n"
-    "đôi vào\n"
-    "đúng với\n"
+    "đây là để có\n"
+    "đã chọn được\n"
+    "đích đến nhất của\n"
+    "đó bạn nhấn\n"
+    "đóng gói góp\n"
+    "đôi vào mắt khi\n"
+    "đúng với như nếu\n"
     "đơn vị giản ngữ\n"
-    "đưa ra\n"
-    "đường dẫn cong viền thẳng nối\n"
-    "được chọn dùng sử hiển tạo lưu hỗ đặt xác coi phép chuyển nhập cài mã kết bảo gửi nói nữa\n"
-    "đại diện\n"
-    "đất nước\n"
-    "đấu tranh\n"
-    "đấy là\n"
-    "đầu tiên vào ra của trang\n"
-    "đặc biệt\n"
-    "đặt các lại thành\n"
-    "đẹp của\n"
-    "đến mức một khi\n"
+    "đưa ra vào lại\n"
+    "đường dẫn\n"
+    "được chọn\n"
+    "đại diện lượng học\n"
+    "đất nước đai\n"
+    "đầu tiên vào ra của\n"
+    "đầy đủ\n"
+    "đặc biệt điểm trưng\n"
+    "đặt các\n"
+    "đẹp của mắt hơn và\n"
+    "đến mức\n"
     "đề xuất\n"
-    "đều đặn\n"
-    "để làm chỉ cho tạo thay mở hiển có xác chọn sử lấy thêm tìm xem biết ví chuyển lại chèn\n"
+    "đều đặn được và là\n"
+    "để làm\n"
     "địa chỉ phương điểm\n"
-    "định dạng cho là nghĩa của một vị trong các\n"
+    "định dạng\n"
     "đọc được\n"
-    "đối tượng với lập phương số thoại\n"
+    "đỏ tươi hoặc như\n"
+    "đối tượng với\n"
     "đồ thị họa dùng\n"
     "đồng bộ hồ ý thời\n"
-    "đổi tên kích sang tỷ\n"
-    "độ dài cao rộng nhiều\n"
-    "đội ngũ\n"
-    "động vật của tác lại\n"
+    "đổi tên\n"
+    "độ dài\n"
+    "động vật\n"
     "đời sống\n"
-    "đợi cho\n"
-    "đủ về\n"
-    "đứa bé\n"
-    "đứng đầu\n"
-    "đừng có\n"
-    "ơi có\n"
-    "ơn bạn\n"
+    "đủ về các\n"
+    "đứng đầu đắn\n"
     "ảnh chiếu hưởng\n"
     "ấy đang đã\n"
-    "ồ ạt\n"
-    "ổn định\n"
-    "ở trạng một trong trên giữa đầu phía đây mức vị các bên nơi tình\n"
-    "ừ cho\n"
+    "ẩn giấu các danh\n"
+    "ở trạng\n"
+    "ứng dụng với\n"
 ;
-const size_t kFollowerPhrasesSize = 11040;
+const size_t kFollowerPhrasesSize = 11130;
 const uint16_t kFollowerLineOffsets[] = {
-    0, 6, 14, 23, 35, 46, 69, 78, 92, 105, 118, 130,
-    139, 149, 164, 173, 184, 194, 205, 215, 267, 283, 294, 306,
-    377, 414, 436, 458, 470, 490, 523, 536, 559, 572, 581, 591,
-    633, 645, 667, 676, 687, 708, 805, 841, 856, 869, 881, 894,
-    904, 916, 926, 957, 968, 976, 989, 1021, 1036, 1046, 1058, 1073,
-    1087, 1101, 1115, 1129, 1142, 1193, 1204, 1219, 1272, 1285, 1298, 1323,
-    1336, 1364, 1387, 1411, 1424, 1444, 1454, 1585, 1610, 1630, 1640, 1650,
-    1662, 1673, 1688, 1810, 1819, 1864, 1894, 1904, 1921, 1947, 1960, 1974,
-    2002, 2014, 2026, 2047, 2059, 2069, 2089, 2103, 2229, 2241, 2252, 2263,
-    2274, 2286, 2296, 2304, 2315, 2331, 2339, 2366, 2381, 2421, 2434, 2445,
-    2456, 2477, 2488, 2521, 2534, 2543, 2550, 2561, 2573, 2592, 2603, 2614,
-    2626, 2638, 2652, 2678, 2694, 2706, 2719, 2732, 2742, 2762, 2778, 2797,
-    2808, 2822, 2832, 2841, 2853, 2865, 2881, 2890, 2915, 2929, 2942, 2981,
-    3005, 3014, 3039, 3051, 3064, 3106, 3116, 3126, 3137, 3154, 3172, 3216,
-    3225, 3236, 3249, 3260, 3275, 3287, 3302, 3315, 3324, 3335, 3353, 3377,
-    3394, 3413, 3426, 3435, 3448, 3472, 3484, 3490, 3504, 3516, 3526, 3536,
-    3553, 3565, 3576, 3594, 3712, 3724, 3737, 3747, 3763, 3776, 3793, 3803,
-    3815, 3852, 3861, 3872, 3913, 3957, 3967, 3979, 3994, 4007, 4041, 4093,
-    4103, 4120, 4133, 4143, 4150, 4161, 4173, 4196, 4207, 4219, 4231, 4243,
-    4255, 4265, 4276, 4287, 4302, 4312, 4321, 4332, 4341, 4351, 4362, 4371,
-    4383, 4400, 4410, 4421, 4450, 4460, 4475, 4492, 4502, 4513, 4526, 4538,
-    4552, 4585, 4596, 4611, 4626, 4759, 4774, 4786, 4816, 4846, 4860, 4873,
-    4883, 4893, 4903, 4916, 4927, 4940, 4953, 4966, 4976, 4988, 5001, 5014,
-    5078, 5094, 5105, 5117, 5127, 5138, 5150, 5164, 5196, 5209, 5228, 5245,
-    5258, 5268, 5310, 5327, 5354, 5380, 5402, 5415, 5462, 5487, 5538, 5550,
-    5572, 5620, 5629, 5640, 5651, 5666, 5678, 5701, 5712, 5724, 5736, 5757,
-    5768, 5780, 5793, 5823, 5841, 5860, 5873, 5888, 5898, 5922, 5964, 5980,
-    6005, 6023, 6032, 6064, 6075, 6091, 6104, 6122, 6134, 6147, 6159, 6169,
-    6181, 6193, 6253, 6263, 6276, 6296, 6309, 6322, 6333, 6342, 6352, 6367,
-    6380, 6401, 6411, 6422, 6434, 6444, 6456, 6466, 6477, 6501, 6513, 6539,
-    6585, 6596, 6607, 6617, 6630, 6642, 6679, 6687, 6696, 6706, 6724, 6734,
-    6760, 6769, 6824, 6838, 6862, 6876, 6889, 6901, 6927, 6938, 6950, 6967,
-    6981, 6994, 7006, 7044, 7055, 7067, 7095, 7108, 7123, 7174, 7190, 7202,
-    7217, 7229, 7243, 7255, 7273, 7363, 7375, 7408, 7420, 7445, 7456, 7468,
-    7487, 7498, 7524, 7536, 7548, 7568, 7588, 7604, 7627, 7646, 7660, 7667,
-    7683, 7691, 7701, 7713, 7835, 7859, 7878, 7892, 7948, 7981, 7992, 8006,
-    8021, 8039, 8060, 8077, 8101, 8111, 8128, 8142, 8154, 8178, 8193, 8206,
-    8219, 8253, 8267, 8276, 8303, 8329, 8355, 8393, 8409, 8419, 8432, 8450,
-    8464, 8476, 8489, 8516, 8528, 8539, 8567, 8578, 8596, 8609, 8621, 8633,
-    8644, 8654, 8716, 8729, 8739, 8762, 8777, 8789, 8802, 8828, 8839, 8849,
-    8887, 8897, 8970, 8982, 8990, 9002, 9013, 9023, 9035, 9046, 9070, 9082,
-    9093, 9146, 9156, 9177, 9190, 9232, 9245, 9254, 9265, 9273, 9283, 9307,
-    9339, 9349, 9370, 9386, 9418, 9427, 9436, 9449, 9457, 9467, 9478, 9485,
-    9495, 9506, 9515, 9525, 9564, 9580, 9595, 9607, 9617, 9632, 9700, 9726,
-    9747, 9758, 9769, 9779, 9791, 9814, 9825, 9835, 9891, 9901, 9912, 9953,
-    9964, 9977, 10001, 10010, 10052, 10178, 10192, 10207, 10220, 10231, 10264, 10278,
-    10303, 10316, 10339, 10352, 10366, 10484, 10514, 10572, 10588, 10638, 10662, 10690,
-    10718, 10748, 10760, 10791, 10805, 10816, 10827, 10838, 10853, 10865, 10873, 10883,
-    10906, 10922, 10931, 10944, 11032,
+    0, 24, 38, 53, 64, 87, 107, 133, 150, 192, 205, 233,
+    248, 271, 281, 297, 336, 360, 371, 388, 398, 418, 447, 476,
+    497, 517, 530, 559, 585, 595, 604, 628, 652, 682, 704, 733,
+    743, 768, 789, 825, 835, 872, 901, 916, 935, 948, 974, 990,
+    1007, 1018, 1049, 1071, 1103, 1118, 1137, 1153, 1167, 1196, 1208, 1224,
+    1238, 1265, 1278, 1297, 1322, 1340, 1353, 1381, 1412, 1449, 1473, 1484,
+    1503, 1536, 1548, 1566, 1578, 1591, 1605, 1632, 1643, 1658, 1668, 1693,
+    1723, 1740, 1766, 1784, 1798, 1826, 1844, 1860, 1884, 1905, 1917, 1935,
+    1958, 1979, 1991, 2015, 2026, 2044, 2056, 2073, 2084, 2095, 2115, 2150,
+    2172, 2180, 2191, 2224, 2239, 2264, 2284, 2297, 2314, 2329, 2342, 2382,
+    2395, 2413, 2434, 2451, 2476, 2488, 2500, 2524, 2545, 2557, 2590, 2601,
+    2627, 2656, 2682, 2708, 2726, 2747, 2757, 2788, 2804, 2823, 2837, 2846,
+    2869, 2887, 2908, 2937, 2949, 2971, 3008, 3023, 3032, 3043, 3056, 3085,
+    3114, 3138, 3152, 3190, 3205, 3219, 3229, 3242, 3253, 3270, 3306, 3325,
+    3336, 3349, 3360, 3381, 3393, 3411, 3435, 3457, 3475, 3500, 3519, 3528,
+    3550, 3561, 3596, 3617, 3634, 3640, 3650, 3662, 3688, 3710, 3735, 3746,
+    3758, 3782, 3800, 3817, 3935, 3947, 3960, 3972, 4007, 4032, 4045, 4071,
+    4088, 4101, 4113, 4127, 4142, 4163, 4190, 4206, 4226, 4250, 4291, 4304,
+    4316, 4326, 4342, 4366, 4377, 4390, 4403, 4413, 4420, 4431, 4444, 4456,
+    4467, 4486, 4498, 4519, 4531, 4548, 4561, 4571, 4589, 4602, 4619, 4649,
+    4662, 4683, 4695, 4712, 4730, 4755, 4775, 4792, 4802, 4825, 4835, 4863,
+    4884, 4900, 4911, 4924, 4936, 4950, 4961, 4973, 4988, 5003, 5020, 5035,
+    5053, 5073, 5097, 5109, 5134, 5158, 5182, 5195, 5220, 5239, 5252, 5264,
+    5285, 5298, 5327, 5345, 5367, 5380, 5399, 5422, 5435, 5451, 5463, 5480,
+    5507, 5534, 5557, 5569, 5580, 5602, 5621, 5638, 5648, 5669, 5691, 5703,
+    5714, 5736, 5754, 5763, 5774, 5790, 5805, 5846, 5865, 5889, 5908, 5939,
+    5955, 5979, 6000, 6013, 6026, 6056, 6087, 6105, 6130, 6147, 6160, 6173,
+    6202, 6212, 6232, 6271, 6294, 6313, 6330, 6355, 6373, 6388, 6413, 6425,
+    6454, 6470, 6502, 6528, 6559, 6577, 6589, 6610, 6619, 6652, 6662, 6674,
+    6705, 6718, 6739, 6750, 6765, 6778, 6799, 6810, 6822, 6849, 6864, 6884,
+    6902, 6926, 6942, 6963, 6977, 6994, 7013, 7029, 7055, 7067, 7087, 7112,
+    7126, 7136, 7158, 7176, 7186, 7204, 7228, 7252, 7266, 7279, 7318, 7343,
+    7362, 7386, 7406, 7418, 7429, 7446, 7463, 7477, 7501, 7531, 7549, 7564,
+    7583, 7612, 7628, 7660, 7679, 7704, 7721, 7739, 7754, 7768, 7799, 7811,
+    7836, 7847, 7868, 7891, 7900, 7912, 7936, 7964, 7990, 8006, 8024, 8052,
+    8076, 8088, 8095, 8111, 8128, 8147, 8164, 8178, 8190, 8214, 8231, 8273,
+    8302, 8314, 8335, 8346, 8363, 8390, 8408, 8424, 8438, 8462, 8474, 8493,
+    8505, 8535, 8556, 8568, 8604, 8620, 8642, 8662, 8682, 8714, 8742, 8765,
+    8791, 8817, 8852, 8871, 8899, 8915, 8935, 8968, 9012, 9054, 9068, 9086,
+    9101, 9120, 9150, 9161, 9177, 9189, 9205, 9227, 9249, 9274, 9292, 9322,
+    9334, 9345, 9363, 9376, 9392, 9412, 9423, 9447, 9458, 9469, 9484, 9493,
+    9510, 9521, 9536, 9545, 9556, 9569, 9580, 9592, 9609, 9632, 9649, 9660,
+    9675, 9685, 9696, 9705, 9731, 9749, 9764, 9774, 9806, 9827, 9850, 9882,
+    9897, 9906, 9928, 9941, 9960, 9971, 9987, 10003, 10013, 10024, 10034, 10050,
+    10080, 10103, 10127, 10144, 10160, 10176, 10191, 10201, 10237, 10251, 10277, 10300,
+    10316, 10339, 10359, 10380, 10407, 10425, 10442, 10463, 10487, 10511, 10531, 10547,
+    10563, 10592, 10612, 10639, 10652, 10681, 10693, 10721, 10734, 10747, 10778, 10789,
+    10819, 10834, 10850, 10875, 10897, 10921, 10949, 10961, 10972, 10986, 11000, 11016,
+    11038, 11061, 11077, 11099, 11111,
 };
 const size_t kFollowerLineCount = 581;
 
 const WordWeight kWordWeights[] = {
-    {"a", 10},
-    {"ai", 20},
-    {"an", 10},
+    {"a", 14},
+    {"ai", 14},
+    {"an", 12},
     {"android", 6},
     {"anh", 49},
     {"anthropic", 6},
@@ -1461,250 +1461,265 @@ const WordWeight kWordWeights[] = {
     {"ass", 3},
     {"asshole", 3},
     {"austin", 6},
-    {"ba", 11},
-    {"ban", 7},
-    {"bang", 3},
+    {"ba", 14},
+    {"ban", 12},
     {"bangkok", 6},
-    {"bao", 17},
+    {"bao", 16},
     {"bastard", 3},
-    {"bay", 10},
-    {"bi", 4},
+    {"bay", 12},
     {"binance", 6},
-    {"binh", 6},
     {"bitch", 4},
     {"bitcoin", 6},
-    {"biến", 9},
-    {"biết", 26},
-    {"biển", 6},
-    {"biểu", 4},
-    {"biệt", 11},
-    {"bom", 5},
+    {"biên", 13},
+    {"biến", 17},
+    {"biết", 17},
+    {"biển", 12},
+    {"biểu", 22},
+    {"biệt", 17},
     {"bramwicks", 6},
     {"bug", 5},
     {"bullshit", 3},
-    {"buồn", 6},
-    {"buổi", 8},
-    {"buộc", 5},
+    {"buồn", 11},
+    {"buộc", 13},
     {"bye", 5},
-    {"bà", 17},
-    {"bài", 8},
-    {"bàn", 8},
-    {"bác", 11},
-    {"bán", 8},
-    {"bánh", 6},
-    {"báo", 11},
-    {"bây", 14},
+    {"bà", 13},
+    {"bài", 14},
+    {"bàn", 14},
+    {"bày", 12},
+    {"bám", 11},
+    {"bán", 14},
+    {"bánh", 12},
+    {"báo", 17},
+    {"bát", 10},
     {"bé", 13},
-    {"bên", 13},
-    {"bình", 11},
-    {"bí", 7},
-    {"bò", 4},
-    {"bóng", 7},
-    {"băng", 7},
-    {"bước", 7},
-    {"bạc", 4},
-    {"bại", 5},
-    {"bạn", 18},
-    {"bả", 4},
-    {"bản", 11},
-    {"bảo", 15},
-    {"bất", 13},
-    {"bận", 5},
-    {"bắc", 5},
-    {"bắn", 11},
-    {"bắt", 16},
-    {"bằng", 13},
-    {"bệnh", 9},
-    {"bị", 20},
-    {"bọn", 15},
-    {"bỏ", 14},
-    {"bố", 17},
-    {"bốn", 4},
-    {"bộ", 12},
-    {"bởi", 12},
-    {"bức", 6},
-    {"bữa", 6},
-    {"ca", 5},
+    {"bên", 22},
+    {"bình", 15},
+    {"bí", 11},
+    {"bóng", 15},
+    {"bút", 10},
+    {"băng", 10},
+    {"bước", 13},
+    {"bạc", 12},
+    {"bại", 11},
+    {"bạn", 35},
+    {"bản", 28},
+    {"bảng", 20},
+    {"bảo", 17},
+    {"bấm", 13},
+    {"bất", 16},
+    {"bầu", 12},
+    {"bậc", 11},
+    {"bật", 17},
+    {"bắc", 11},
+    {"bắt", 17},
+    {"bằng", 28},
+    {"bề", 13},
+    {"bệnh", 14},
+    {"bị", 26},
+    {"bọn", 12},
+    {"bỏ", 19},
+    {"bố", 14},
+    {"bốn", 11},
+    {"bổ", 13},
+    {"bộ", 26},
+    {"bột", 11},
+    {"bởi", 15},
+    {"bụng", 11},
+    {"bức", 11},
+    {"ca", 11},
     {"california", 6},
     {"call", 5},
-    {"can", 4},
     {"canada", 6},
-    {"cao", 9},
-    {"cha", 15},
+    {"canh", 13},
+    {"cao", 20},
+    {"cha", 11},
     {"chat", 5},
     {"chatgpt", 6},
+    {"che", 11},
     {"check", 5},
     {"chelsea", 6},
-    {"chi", 5},
-    {"chia", 6},
-    {"chim", 4},
-    {"chiếc", 11},
-    {"chiến", 13},
-    {"chiều", 3},
-    {"cho", 28},
+    {"chi", 14},
+    {"chia", 14},
+    {"chim", 12},
+    {"chiếc", 12},
+    {"chiếm", 10},
+    {"chiến", 14},
+    {"chiếu", 18},
+    {"chiều", 18},
+    {"cho", 35},
     {"chrome", 6},
-    {"chung", 5},
-    {"chuyên", 5},
-    {"chuyến", 5},
-    {"chuyển", 9},
-    {"chuyện", 22},
-    {"chuẩn", 8},
-    {"chà", 4},
-    {"chàng", 8},
-    {"chào", 16},
-    {"chán", 4},
-    {"cháu", 16},
-    {"cháy", 4},
-    {"chân", 9},
-    {"châu", 4},
-    {"chìa", 4},
-    {"chí", 8},
-    {"chính", 15},
-    {"chó", 8},
-    {"chú", 13},
-    {"chúa", 14},
-    {"chúc", 8},
-    {"chúng", 33},
-    {"chút", 13},
-    {"chăm", 5},
-    {"chơi", 12},
-    {"chưa", 19},
-    {"chương", 5},
-    {"chạm", 4},
-    {"chạy", 11},
-    {"chả", 5},
-    {"chấp", 5},
-    {"chất", 6},
-    {"chậm", 4},
-    {"chắc", 16},
-    {"chắn", 9},
+    {"chung", 16},
+    {"chuyên", 13},
+    {"chuyển", 23},
+    {"chuyện", 14},
+    {"chuẩn", 14},
+    {"chuỗi", 16},
+    {"chuột", 15},
+    {"cháy", 10},
+    {"chân", 16},
+    {"chèn", 18},
+    {"chép", 14},
+    {"chê", 11},
+    {"chí", 11},
+    {"chín", 11},
+    {"chính", 20},
+    {"chó", 10},
+    {"chú", 15},
+    {"chúng", 17},
+    {"chút", 11},
+    {"chơi", 13},
+    {"chưa", 17},
+    {"chương", 15},
+    {"chạy", 17},
+    {"chảy", 11},
+    {"chấm", 13},
+    {"chấp", 12},
+    {"chất", 20},
+    {"chậm", 11},
+    {"chắc", 13},
+    {"chắn", 12},
     {"chẳng", 13},
-    {"chặn", 4},
-    {"chặt", 4},
-    {"chế", 5},
-    {"chết", 18},
-    {"chỉ", 22},
-    {"chị", 12},
-    {"chịu", 10},
-    {"chọn", 9},
-    {"chống", 6},
-    {"chồng", 6},
-    {"chỗ", 13},
-    {"chờ", 12},
-    {"chụp", 4},
-    {"chủ", 9},
-    {"chứ", 19},
-    {"chức", 6},
-    {"chứng", 9},
-    {"chừng", 7},
-    {"chữ", 3},
-    {"chữa", 4},
+    {"chặn", 13},
+    {"chặt", 12},
+    {"chế", 19},
+    {"chết", 13},
+    {"chỉ", 28},
+    {"chỉnh", 18},
+    {"chị", 13},
+    {"chịu", 16},
+    {"chọn", 32},
+    {"chối", 11},
+    {"chống", 12},
+    {"chồng", 12},
+    {"chổi", 11},
+    {"chỗ", 16},
+    {"chờ", 10},
+    {"chủ", 19},
+    {"chứa", 18},
+    {"chức", 17},
+    {"chứng", 16},
+    {"chữ", 20},
+    {"chữa", 11},
     {"claude", 6},
     {"clip", 5},
     {"cloudflare", 6},
+    {"co", 11},
     {"code", 5},
-    {"coi", 11},
+    {"coi", 15},
     {"comment", 5},
-    {"con", 27},
+    {"con", 24},
+    {"cong", 12},
     {"copilot", 6},
     {"covid", 6},
     {"crap", 3},
-    {"cung", 5},
-    {"cuối", 11},
-    {"cuốn", 5},
+    {"cung", 14},
+    {"cuối", 16},
     {"cuộc", 14},
-    {"cà", 5},
-    {"càng", 7},
-    {"cá", 8},
-    {"các", 21},
-    {"cách", 15},
-    {"cái", 24},
-    {"cám", 12},
-    {"cánh", 7},
-    {"cáo", 6},
-    {"câu", 12},
-    {"cây", 8},
-    {"còn", 21},
+    {"cuộn", 12},
+    {"cài", 17},
+    {"càng", 11},
+    {"cành", 10},
+    {"cá", 15},
+    {"các", 42},
+    {"cách", 26},
+    {"cái", 22},
+    {"cán", 10},
+    {"cánh", 12},
+    {"cáo", 12},
+    {"cân", 12},
+    {"câu", 15},
+    {"cây", 19},
+    {"còn", 19},
     {"có", 46},
-    {"cô", 31},
-    {"công", 17},
-    {"cùng", 16},
-    {"căn", 7},
-    {"cũ", 5},
-    {"cũng", 21},
-    {"cơ", 13},
-    {"cơn", 4},
-    {"cưng", 5},
-    {"cưới", 5},
-    {"cướp", 6},
-    {"cười", 7},
-    {"cạnh", 4},
+    {"cô", 13},
+    {"công", 25},
+    {"cùng", 21},
+    {"căn", 12},
+    {"cũ", 13},
+    {"cũng", 19},
+    {"cơ", 21},
+    {"cơm", 11},
+    {"cười", 12},
+    {"cạnh", 14},
     {"cả", 21},
-    {"cảm", 17},
-    {"cảnh", 12},
-    {"cấp", 7},
-    {"cầm", 6},
-    {"cần", 20},
-    {"cầu", 11},
-    {"cẩn", 7},
-    {"cậu", 24},
-    {"cắt", 5},
-    {"cố", 12},
-    {"cổ", 12},
-    {"cộng", 5},
-    {"cục", 4},
+    {"cải", 11},
+    {"cảm", 18},
+    {"cảnh", 17},
+    {"cấp", 18},
+    {"cất", 10},
+    {"cấu", 14},
+    {"cầm", 12},
+    {"cần", 21},
+    {"cầu", 17},
+    {"cập", 17},
+    {"cắt", 13},
+    {"cỏ", 11},
+    {"cố", 15},
+    {"cổ", 14},
+    {"cộng", 12},
+    {"cột", 16},
+    {"cờ", 11},
+    {"cỡ", 15},
+    {"cụ", 19},
+    {"cục", 12},
     {"của", 40},
-    {"cứ", 16},
-    {"cứu", 12},
-    {"cử", 5},
-    {"cửa", 11},
-    {"cực", 4},
-    {"da", 7},
+    {"cứ", 14},
+    {"cứng", 13},
+    {"cứu", 13},
+    {"cử", 12},
+    {"cửa", 18},
+    {"cực", 12},
+    {"da", 13},
     {"dallas", 6},
     {"damn", 3},
-    {"danh", 8},
-    {"dao", 3},
+    {"danh", 20},
+    {"dao", 10},
     {"defi", 6},
-    {"di", 7},
+    {"di", 16},
     {"dick", 3},
     {"dickhead", 3},
-    {"diễn", 8},
-    {"diện", 5},
-    {"diệt", 4},
-    {"do", 13},
+    {"diễn", 14},
+    {"diện", 15},
+    {"do", 19},
+    {"doanh", 10},
     {"docker", 6},
-    {"du", 4},
     {"dubai", 6},
     {"dumbass", 3},
-    {"duy", 8},
-    {"dài", 6},
-    {"dàng", 3},
-    {"dành", 6},
-    {"dám", 6},
-    {"dân", 8},
-    {"dây", 6},
-    {"dính", 4},
-    {"dòng", 3},
-    {"dõi", 5},
-    {"dù", 10},
-    {"dùng", 10},
-    {"dĩ", 4},
-    {"dưới", 10},
-    {"dạy", 6},
-    {"dấu", 7},
-    {"dẫn", 8},
-    {"dậy", 7},
-    {"dễ", 9},
-    {"dịch", 7},
-    {"dọa", 4},
-    {"dọn", 4},
-    {"dối", 7},
-    {"dụng", 9},
-    {"dừng", 10},
-    {"dữ", 5},
-    {"dự", 7},
-    {"dựng", 4},
-    {"e", 4},
+    {"dung", 17},
+    {"duy", 12},
+    {"duyệt", 14},
+    {"dài", 18},
+    {"dành", 11},
+    {"dày", 11},
+    {"dán", 11},
+    {"dáng", 16},
+    {"dân", 16},
+    {"dây", 13},
+    {"dãy", 12},
+    {"dính", 12},
+    {"dòng", 18},
+    {"dõi", 12},
+    {"dùng", 30},
+    {"dương", 12},
+    {"dưới", 19},
+    {"dạng", 23},
+    {"dấu", 20},
+    {"dần", 12},
+    {"dầu", 11},
+    {"dẫn", 19},
+    {"dễ", 14},
+    {"dịch", 16},
+    {"dọc", 13},
+    {"dốc", 11},
+    {"dụ", 14},
+    {"dục", 12},
+    {"dụng", 26},
+    {"dứt", 11},
+    {"dừng", 12},
+    {"dữ", 22},
+    {"dự", 13},
+    {"dựa", 13},
+    {"dựng", 13},
     {"em", 50},
     {"email", 5},
     {"etf", 6},
@@ -1721,411 +1736,412 @@ const WordWeight kWordWeights[] = {
     {"fucking", 3},
     {"game", 5},
     {"gemini", 6},
-    {"ghi", 6},
-    {"ghét", 6},
-    {"gia", 14},
-    {"gian", 12},
-    {"giao", 7},
+    {"ghi", 20},
+    {"ghép", 11},
+    {"gia", 15},
+    {"giai", 10},
+    {"gian", 19},
+    {"giao", 15},
     {"github", 6},
-    {"già", 7},
-    {"giá", 10},
-    {"giác", 6},
-    {"giám", 4},
-    {"giáo", 7},
-    {"giây", 5},
-    {"giúp", 15},
-    {"giường", 4},
-    {"giả", 7},
-    {"giải", 11},
-    {"giản", 4},
-    {"giấc", 4},
-    {"giấu", 4},
-    {"giấy", 5},
-    {"giận", 5},
-    {"giết", 16},
-    {"giỏi", 7},
-    {"giống", 12},
-    {"giới", 11},
-    {"giờ", 21},
-    {"giữ", 12},
-    {"giữa", 7},
+    {"già", 11},
+    {"giá", 23},
+    {"giác", 15},
+    {"giáo", 13},
+    {"giây", 11},
+    {"giãn", 10},
+    {"gió", 12},
+    {"giúp", 14},
+    {"giả", 13},
+    {"giải", 16},
+    {"giảm", 13},
+    {"giản", 11},
+    {"giấy", 14},
+    {"giọng", 12},
+    {"giống", 15},
+    {"giới", 15},
+    {"giờ", 15},
+    {"giữ", 18},
+    {"giữa", 18},
     {"gmail", 6},
     {"golang", 6},
     {"good", 5},
     {"google", 8},
     {"grab", 6},
     {"grok", 6},
-    {"gái", 14},
-    {"gây", 7},
-    {"gã", 9},
-    {"gì", 33},
-    {"gần", 10},
-    {"gắng", 6},
-    {"gặp", 16},
+    {"gà", 11},
+    {"gái", 11},
+    {"gán", 11},
+    {"gây", 16},
+    {"gì", 21},
+    {"góc", 15},
+    {"gói", 17},
+    {"gõ", 15},
+    {"gạch", 13},
+    {"gạo", 11},
+    {"gần", 14},
+    {"gắn", 12},
+    {"gặp", 15},
     {"gọi", 15},
-    {"gửi", 6},
+    {"gọn", 12},
+    {"gốc", 13},
+    {"gồm", 15},
+    {"gỗ", 13},
+    {"gỡ", 13},
+    {"gợi", 13},
+    {"gửi", 16},
     {"haha", 5},
-    {"hai", 15},
-    {"hay", 17},
+    {"hai", 21},
+    {"hay", 25},
     {"hehe", 5},
     {"hello", 8},
     {"hi", 5},
     {"hihi", 5},
-    {"hiểm", 8},
-    {"hiểu", 15},
-    {"hiện", 11},
-    {"hiệp", 4},
-    {"hiệu", 8},
-    {"hoa", 7},
-    {"hoang", 3},
+    {"hiểm", 11},
+    {"hiển", 21},
+    {"hiểu", 13},
+    {"hiện", 25},
+    {"hiệu", 20},
+    {"hoa", 16},
     {"hotmail", 6},
     {"houston", 6},
-    {"hoàn", 10},
-    {"hoàng", 8},
-    {"hoạch", 7},
-    {"hoạt", 6},
-    {"hoặc", 9},
+    {"hoàn", 16},
+    {"hoạt", 19},
+    {"hoặc", 31},
     {"huhu", 5},
-    {"huy", 5},
-    {"huynh", 5},
-    {"hy", 8},
-    {"hàng", 13},
-    {"hành", 11},
-    {"hào", 3},
-    {"hát", 5},
-    {"hãy", 18},
-    {"hình", 11},
-    {"hòa", 4},
-    {"hóa", 6},
-    {"hôm", 11},
-    {"hôn", 8},
-    {"hùng", 5},
-    {"hút", 4},
-    {"hơi", 9},
-    {"hơn", 18},
-    {"hướng", 7},
-    {"hưởng", 4},
-    {"hạ", 9},
-    {"hại", 7},
-    {"hạn", 4},
-    {"hạnh", 7},
-    {"hả", 15},
-    {"hảo", 4},
-    {"hầm", 4},
-    {"hầu", 4},
-    {"hậu", 5},
-    {"hắn", 21},
-    {"hẳn", 6},
-    {"hẹn", 6},
-    {"hết", 15},
-    {"hề", 7},
-    {"hệ", 8},
-    {"họ", 22},
-    {"học", 12},
-    {"hỏi", 12},
-    {"hỏng", 4},
-    {"hồ", 7},
-    {"hồi", 6},
-    {"hồn", 5},
-    {"hổ", 4},
-    {"hộ", 7},
-    {"hội", 10},
-    {"hộp", 4},
-    {"hợp", 11},
-    {"hủy", 5},
-    {"hứa", 8},
-    {"hữu", 4},
-    {"i", 14},
-    {"im", 7},
-    {"in", 4},
+    {"hàm", 17},
+    {"hàng", 21},
+    {"hành", 19},
+    {"hát", 11},
+    {"hãy", 16},
+    {"hình", 29},
+    {"hòa", 12},
+    {"hóa", 20},
+    {"hơi", 15},
+    {"hơn", 20},
+    {"hương", 10},
+    {"hướng", 17},
+    {"hưởng", 12},
+    {"hạ", 11},
+    {"hại", 12},
+    {"hạn", 16},
+    {"hạt", 13},
+    {"hậu", 12},
+    {"hẳn", 12},
+    {"hết", 16},
+    {"hệ", 20},
+    {"họ", 16},
+    {"họa", 14},
+    {"học", 19},
+    {"họp", 11},
+    {"hỏi", 13},
+    {"hỏng", 11},
+    {"hồ", 14},
+    {"hồi", 13},
+    {"hồng", 10},
+    {"hỗ", 14},
+    {"hội", 15},
+    {"hộp", 20},
+    {"hợp", 23},
+    {"hủy", 12},
+    {"hữu", 13},
+    {"in", 17},
     {"inbox", 5},
     {"ios", 6},
     {"ipad", 6},
     {"iphone", 7},
     {"ipo", 6},
     {"javascript", 6},
-    {"khai", 5},
-    {"khi", 22},
-    {"khiến", 8},
-    {"khoa", 4},
-    {"khoan", 7},
-    {"khoảng", 6},
-    {"khu", 8},
-    {"khá", 7},
-    {"khác", 16},
-    {"khách", 9},
-    {"khí", 8},
-    {"khó", 10},
-    {"khóa", 6},
-    {"khóc", 4},
+    {"khai", 12},
+    {"khi", 27},
+    {"khiến", 10},
+    {"khiển", 16},
+    {"khoa", 12},
+    {"khoản", 14},
+    {"khoảng", 18},
+    {"khu", 12},
+    {"khung", 16},
+    {"khuôn", 11},
+    {"khác", 25},
+    {"khách", 13},
+    {"khái", 18},
+    {"khí", 14},
+    {"khó", 16},
+    {"khóa", 16},
+    {"khô", 11},
     {"không", 47},
-    {"khăn", 5},
-    {"khả", 6},
-    {"khẩu", 5},
-    {"khắc", 3},
-    {"khắp", 4},
-    {"khỉ", 5},
-    {"khỏe", 7},
-    {"khỏi", 14},
-    {"khốn", 9},
-    {"khổ", 4},
-    {"khởi", 4},
-    {"khủng", 6},
-    {"kia", 12},
-    {"kim", 5},
-    {"kinh", 8},
-    {"kiếm", 9},
-    {"kiến", 6},
-    {"kiếp", 7},
-    {"kiểm", 9},
-    {"kiểu", 6},
-    {"kiện", 4},
+    {"khăn", 12},
+    {"khả", 15},
+    {"khẩu", 17},
+    {"khắc", 10},
+    {"khắp", 10},
+    {"khỏi", 15},
+    {"khối", 13},
+    {"khổ", 11},
+    {"khớp", 11},
+    {"khởi", 13},
+    {"kia", 11},
+    {"kim", 13},
+    {"kinh", 14},
+    {"kiếm", 15},
+    {"kiến", 13},
+    {"kiểm", 16},
+    {"kiểu", 21},
+    {"kiện", 16},
     {"kotlin", 6},
     {"kubernetes", 6},
-    {"kéo", 6},
-    {"kêu", 4},
-    {"kì", 5},
-    {"kìa", 9},
-    {"kích", 5},
-    {"kính", 5},
-    {"ký", 5},
+    {"kèm", 12},
+    {"kém", 11},
+    {"kéo", 16},
+    {"kê", 14},
+    {"kênh", 13},
+    {"kêu", 11},
+    {"kì", 13},
+    {"kí", 14},
+    {"kích", 18},
+    {"kín", 12},
+    {"kính", 12},
+    {"ký", 20},
+    {"kĩ", 12},
     {"kẻ", 13},
-    {"kế", 9},
-    {"kết", 12},
-    {"kể", 10},
-    {"kỳ", 9},
-    {"kỷ", 3},
-    {"kỹ", 5},
-    {"la", 6},
-    {"lai", 5},
+    {"kế", 14},
+    {"kết", 24},
+    {"kể", 12},
+    {"kịch", 11},
+    {"kỳ", 13},
+    {"lai", 10},
+    {"lao", 12},
     {"lazada", 6},
     {"like", 5},
-    {"linh", 6},
+    {"linh", 11},
     {"link", 5},
     {"linux", 6},
     {"liverpool", 6},
-    {"liên", 10},
-    {"liệu", 7},
+    {"liên", 20},
+    {"liền", 11},
+    {"liệt", 13},
+    {"liệu", 28},
     {"llm", 6},
     {"lo", 11},
     {"login", 5},
     {"lol", 5},
     {"london", 6},
     {"love", 5},
-    {"loài", 4},
-    {"loại", 9},
-    {"loạn", 4},
-    {"luyện", 5},
+    {"loài", 11},
+    {"loại", 18},
     {"luôn", 13},
-    {"luật", 8},
-    {"ly", 6},
+    {"luận", 12},
+    {"luật", 12},
+    {"luồng", 13},
     {"là", 45},
-    {"làm", 30},
-    {"lành", 4},
-    {"lá", 4},
-    {"lái", 6},
-    {"lâu", 11},
-    {"lãnh", 5},
-    {"lão", 5},
-    {"lên", 19},
-    {"lí", 3},
-    {"lính", 6},
-    {"lòng", 9},
-    {"lùi", 3},
+    {"làm", 33},
+    {"làng", 11},
+    {"lá", 15},
+    {"lâu", 13},
+    {"lãi", 11},
+    {"lên", 22},
+    {"lí", 16},
+    {"lòng", 17},
+    {"lông", 12},
+    {"lúa", 11},
     {"lúc", 15},
-    {"lý", 13},
-    {"lũ", 6},
-    {"lưng", 4},
-    {"lưu", 4},
-    {"lượng", 6},
-    {"lạ", 7},
-    {"lạc", 8},
-    {"lại", 25},
-    {"lạnh", 5},
-    {"lấy", 15},
-    {"lầm", 5},
-    {"lần", 15},
-    {"lập", 7},
-    {"lắm", 15},
-    {"lắng", 6},
-    {"lặng", 4},
+    {"lý", 16},
+    {"lưng", 10},
+    {"lưu", 20},
+    {"lưới", 12},
+    {"lưỡi", 10},
+    {"lược", 10},
+    {"lượng", 18},
+    {"lạ", 11},
+    {"lạc", 12},
+    {"lại", 27},
+    {"lạnh", 11},
+    {"lấy", 16},
+    {"lần", 16},
+    {"lẫn", 11},
+    {"lập", 18},
+    {"lắm", 12},
+    {"lặp", 12},
+    {"lẻ", 11},
     {"lẽ", 12},
-    {"lễ", 5},
-    {"lệ", 5},
-    {"lệnh", 7},
-    {"lịch", 6},
-    {"lối", 5},
-    {"lỗ", 3},
-    {"lỗi", 16},
-    {"lộ", 4},
-    {"lớn", 11},
-    {"lớp", 4},
-    {"lời", 13},
-    {"lợi", 5},
-    {"lừa", 5},
-    {"lửa", 6},
-    {"lựa", 5},
-    {"lực", 9},
-    {"ma", 7},
+    {"lề", 13},
+    {"lễ", 12},
+    {"lệ", 18},
+    {"lệnh", 20},
+    {"lịch", 15},
+    {"lọc", 15},
+    {"lỏng", 11},
+    {"lối", 13},
+    {"lỗ", 11},
+    {"lỗi", 19},
+    {"lộ", 12},
+    {"lớn", 18},
+    {"lớp", 16},
+    {"lời", 16},
+    {"lợi", 14},
+    {"lục", 12},
+    {"lửa", 11},
+    {"lựa", 14},
+    {"lực", 16},
+    {"ma", 11},
     {"macbook", 6},
     {"macos", 6},
-    {"mai", 9},
+    {"mai", 10},
     {"manchester", 6},
-    {"mang", 11},
-    {"mau", 9},
-    {"may", 9},
-    {"mi", 4},
+    {"mang", 12},
+    {"may", 11},
     {"miami", 6},
-    {"minh", 9},
-    {"miệng", 5},
+    {"minh", 13},
+    {"miền", 11},
+    {"miệng", 12},
     {"momo", 6},
-    {"mong", 6},
+    {"mong", 11},
     {"morning", 5},
     {"motherfucker", 3},
-    {"mua", 9},
-    {"muốn", 23},
-    {"muộn", 4},
-    {"mà", 23},
-    {"màu", 6},
-    {"mày", 19},
-    {"mái", 5},
-    {"máu", 8},
-    {"máy", 12},
-    {"mã", 6},
-    {"mãi", 6},
-    {"mê", 3},
-    {"mình", 20},
-    {"món", 6},
-    {"mông", 3},
-    {"mùa", 4},
-    {"mùi", 4},
-    {"mũi", 3},
-    {"mơ", 6},
-    {"mạng", 8},
-    {"mạnh", 9},
-    {"mất", 14},
-    {"mấy", 13},
-    {"mẫu", 4},
-    {"mật", 8},
-    {"mắc", 4},
-    {"mắn", 6},
-    {"mắt", 9},
-    {"mặc", 8},
-    {"mặt", 14},
-    {"mẹ", 18},
-    {"mệt", 3},
+    {"mua", 12},
+    {"muốn", 21},
+    {"mà", 21},
+    {"màn", 14},
+    {"màu", 24},
+    {"mái", 11},
+    {"máu", 11},
+    {"máy", 21},
+    {"mã", 18},
+    {"mê", 11},
+    {"mình", 18},
+    {"móc", 12},
+    {"mô", 16},
+    {"môi", 12},
+    {"môn", 12},
+    {"mùa", 11},
+    {"mùi", 11},
+    {"mũi", 14},
+    {"mưa", 11},
+    {"mạch", 11},
+    {"mạng", 14},
+    {"mạnh", 17},
+    {"mảng", 12},
+    {"mảnh", 11},
+    {"mất", 15},
+    {"mấy", 12},
+    {"mẫu", 17},
+    {"mật", 17},
+    {"mắc", 10},
+    {"mắt", 15},
+    {"mặc", 18},
+    {"mặt", 22},
+    {"mẹ", 13},
+    {"mềm", 15},
+    {"mọc", 13},
     {"mọi", 18},
-    {"mối", 5},
-    {"mỗi", 8},
-    {"một", 37},
-    {"mới", 15},
-    {"mời", 7},
-    {"mở", 10},
-    {"mục", 7},
-    {"mức", 4},
-    {"mừng", 9},
-    {"mỹ", 7},
+    {"mỏng", 12},
+    {"mối", 11},
+    {"mỗi", 16},
+    {"một", 44},
+    {"mới", 21},
+    {"mờ", 12},
+    {"mở", 22},
+    {"mục", 24},
+    {"mức", 19},
     {"nam", 16},
-    {"nay", 14},
+    {"nay", 11},
     {"netflix", 6},
     {"nft", 6},
-    {"nga", 3},
-    {"ngay", 16},
-    {"nghe", 19},
-    {"nghi", 6},
-    {"nghiêm", 5},
-    {"nghiệm", 6},
-    {"nghiệp", 7},
-    {"nghĩ", 20},
-    {"nghĩa", 10},
-    {"nghệ", 4},
-    {"nghỉ", 7},
-    {"nghị", 5},
-    {"ngon", 8},
-    {"ngoài", 13},
-    {"ngoại", 5},
-    {"ngu", 7},
-    {"nguy", 7},
-    {"nguyên", 6},
-    {"nguyện", 4},
-    {"nguồn", 4},
-    {"ngài", 14},
-    {"ngàn", 4},
-    {"ngày", 16},
-    {"ngân", 4},
-    {"ngôi", 6},
-    {"ngăn", 6},
-    {"ngươi", 14},
-    {"người", 29},
-    {"ngạc", 4},
-    {"ngốc", 7},
-    {"ngồi", 10},
-    {"ngờ", 6},
-    {"ngục", 4},
+    {"ngang", 15},
+    {"ngay", 14},
+    {"nghe", 14},
+    {"nghiên", 12},
+    {"nghiêng", 10},
+    {"nghiệm", 11},
+    {"nghiệp", 13},
+    {"nghĩ", 13},
+    {"nghĩa", 16},
+    {"nghề", 11},
+    {"nghệ", 12},
+    {"nghị", 11},
+    {"ngoài", 17},
+    {"ngoại", 13},
+    {"ngoặc", 11},
+    {"nguyên", 16},
+    {"nguồn", 17},
+    {"ngành", 10},
+    {"ngày", 19},
+    {"ngôi", 11},
+    {"ngôn", 14},
+    {"ngăn", 13},
+    {"người", 31},
+    {"ngược", 12},
+    {"ngẫu", 11},
+    {"ngắn", 13},
+    {"ngắt", 13},
+    {"ngọt", 10},
+    {"ngồi", 12},
+    {"ngột", 10},
+    {"ngờ", 10},
     {"ngủ", 11},
-    {"ngừng", 4},
-    {"ngựa", 6},
-    {"nha", 4},
-    {"nhanh", 13},
-    {"nhau", 13},
-    {"nhiên", 13},
-    {"nhiêu", 8},
-    {"nhiều", 17},
-    {"nhiệm", 8},
-    {"nhà", 18},
-    {"nhân", 14},
-    {"nhé", 14},
-    {"nhìn", 16},
-    {"nhóc", 7},
-    {"nhóm", 5},
-    {"như", 23},
-    {"nhưng", 23},
-    {"nhạc", 5},
-    {"nhảy", 7},
-    {"nhất", 17},
-    {"nhầm", 3},
-    {"nhẫn", 3},
-    {"nhận", 14},
-    {"nhập", 6},
-    {"nhật", 6},
-    {"nhắc", 5},
-    {"nhắn", 4},
-    {"nhỉ", 10},
-    {"nhỏ", 11},
-    {"nhớ", 13},
-    {"nhờ", 5},
-    {"những", 22},
+    {"ngữ", 16},
+    {"nhanh", 14},
+    {"nhau", 22},
+    {"nhiên", 15},
+    {"nhiều", 23},
+    {"nhiệm", 13},
+    {"nhiệt", 11},
+    {"nhà", 20},
+    {"nhân", 18},
+    {"nhãn", 13},
+    {"nhìn", 14},
+    {"nhóm", 15},
+    {"như", 29},
+    {"nhưng", 17},
+    {"nhạc", 12},
+    {"nhạt", 11},
+    {"nhảy", 11},
+    {"nhấn", 20},
+    {"nhất", 20},
+    {"nhận", 20},
+    {"nhập", 22},
+    {"nhật", 16},
+    {"nhắc", 11},
+    {"nhằm", 13},
+    {"nhẹ", 12},
+    {"nhị", 11},
+    {"nhọn", 11},
+    {"nhỏ", 20},
+    {"nhớ", 14},
+    {"những", 26},
     {"night", 5},
+    {"niệm", 11},
     {"no", 5},
-    {"nuôi", 3},
-    {"nàng", 6},
-    {"nào", 24},
-    {"này", 28},
-    {"nè", 7},
-    {"ném", 4},
+    {"non", 11},
+    {"nuôi", 11},
+    {"nào", 23},
+    {"này", 30},
+    {"nâng", 12},
+    {"nén", 12},
+    {"nét", 14},
     {"nên", 18},
-    {"nó", 26},
-    {"nói", 26},
-    {"nóng", 5},
-    {"núi", 4},
-    {"năm", 14},
-    {"năng", 10},
-    {"nơi", 14},
-    {"nước", 12},
-    {"nạn", 7},
-    {"nắm", 4},
-    {"nằm", 8},
-    {"nặng", 4},
-    {"nếu", 20},
-    {"nổ", 6},
-    {"nổi", 8},
-    {"nỗi", 5},
-    {"nội", 4},
-    {"nợ", 4},
-    {"nửa", 5},
-    {"nữ", 10},
-    {"nữa", 20},
-    {"o", 5},
+    {"nêu", 12},
+    {"nó", 23},
+    {"nói", 28},
+    {"nóng", 11},
+    {"nông", 11},
+    {"núi", 11},
+    {"nút", 16},
+    {"năm", 15},
+    {"năng", 20},
+    {"nơi", 17},
+    {"nước", 22},
+    {"nạp", 11},
+    {"nấu", 10},
+    {"nằm", 16},
+    {"nặng", 12},
+    {"nếu", 21},
+    {"nền", 14},
+    {"nối", 18},
+    {"nổi", 14},
+    {"nội", 18},
+    {"nửa", 11},
+    {"nữ", 12},
+    {"nữa", 15},
     {"offline", 5},
     {"ok", 18},
     {"okay", 5},
@@ -2137,81 +2153,81 @@ const WordWeight kWordWeights[] = {
     {"page", 5},
     {"panadol", 6},
     {"paris", 6},
-    {"phi", 6},
-    {"phim", 7},
-    {"phiền", 6},
-    {"phong", 4},
-    {"phá", 8},
-    {"pháp", 8},
-    {"phát", 10},
-    {"phân", 5},
-    {"phép", 8},
-    {"phê", 3},
-    {"phí", 5},
-    {"phía", 9},
+    {"pha", 11},
+    {"phim", 11},
+    {"phiên", 14},
+    {"phong", 13},
+    {"phá", 11},
+    {"pháp", 15},
+    {"phát", 19},
+    {"phân", 22},
+    {"phép", 18},
+    {"phía", 15},
+    {"phím", 16},
     {"phòng", 13},
-    {"phóng", 4},
-    {"phù", 5},
-    {"phúc", 5},
-    {"phút", 9},
-    {"phương", 6},
-    {"phạm", 8},
-    {"phải", 30},
-    {"phản", 7},
-    {"phần", 9},
-    {"phận", 4},
-    {"phố", 9},
-    {"phụ", 11},
-    {"phục", 8},
-    {"phủ", 4},
+    {"phóng", 12},
+    {"phông", 13},
+    {"phù", 11},
+    {"phương", 17},
+    {"phạm", 17},
+    {"phải", 24},
+    {"phản", 14},
+    {"phần", 25},
+    {"phẩm", 13},
+    {"phận", 14},
+    {"phật", 10},
+    {"phẳng", 11},
+    {"phỏng", 12},
+    {"phối", 11},
+    {"phụ", 17},
+    {"phục", 14},
+    {"phủ", 13},
+    {"phức", 10},
     {"please", 5},
     {"post", 5},
     {"pussy", 3},
-    {"qua", 16},
-    {"quan", 15},
-    {"quanh", 6},
-    {"quay", 13},
-    {"quen", 6},
+    {"qua", 19},
+    {"quan", 21},
+    {"quanh", 13},
+    {"quay", 12},
+    {"quen", 10},
     {"quorvik", 6},
-    {"quy", 3},
-    {"quyết", 10},
-    {"quyền", 8},
-    {"quà", 4},
-    {"quá", 17},
-    {"quái", 9},
-    {"quán", 4},
-    {"quân", 10},
-    {"quên", 9},
-    {"quý", 9},
-    {"quả", 9},
-    {"quản", 4},
-    {"quần", 5},
-    {"quốc", 8},
-    {"quỷ", 6},
-    {"ra", 25},
+    {"quy", 15},
+    {"quyết", 14},
+    {"quyền", 16},
+    {"quá", 18},
+    {"quát", 19},
+    {"quân", 14},
+    {"quý", 11},
+    {"quả", 18},
+    {"quản", 14},
+    {"quần", 13},
+    {"quốc", 13},
+    {"ra", 31},
     {"review", 5},
-    {"riêng", 6},
-    {"ràng", 5},
-    {"rõ", 11},
-    {"rút", 4},
-    {"rơi", 5},
-    {"rượu", 7},
-    {"rất", 20},
-    {"rắc", 5},
-    {"rằng", 15},
-    {"rối", 7},
-    {"rồi", 29},
-    {"rời", 7},
-    {"rừng", 3},
+    {"riêng", 17},
+    {"ruộng", 11},
+    {"ràng", 11},
+    {"rác", 12},
+    {"rê", 10},
+    {"rõ", 18},
+    {"răng", 11},
+    {"rượu", 11},
+    {"rất", 19},
+    {"rằng", 13},
+    {"rối", 11},
+    {"rồi", 15},
+    {"rỗng", 12},
+    {"rộng", 19},
+    {"rời", 12},
+    {"rừng", 11},
     {"safari", 6},
-    {"sai", 9},
+    {"sai", 13},
     {"sale", 5},
-    {"sam", 4},
     {"samsung", 6},
-    {"sang", 4},
-    {"sao", 27},
-    {"sau", 16},
-    {"say", 4},
+    {"sang", 17},
+    {"sao", 17},
+    {"sau", 22},
     {"seattle", 6},
     {"selvarine", 6},
     {"seoul", 6},
@@ -2221,456 +2237,440 @@ const WordWeight kWordWeights[] = {
     {"shop", 5},
     {"shopee", 6},
     {"singapore", 6},
-    {"sinh", 12},
-    {"siêu", 3},
-    {"so", 3},
+    {"sinh", 17},
+    {"siêu", 11},
+    {"so", 13},
+    {"song", 11},
     {"sorry", 5},
-    {"soát", 5},
+    {"soạn", 12},
     {"spotify", 6},
-    {"suy", 6},
-    {"suốt", 6},
+    {"sung", 12},
+    {"suy", 13},
+    {"suất", 12},
+    {"suốt", 12},
     {"sydney", 6},
-    {"sàng", 9},
-    {"sách", 8},
-    {"sáng", 11},
-    {"sát", 14},
-    {"sáu", 4},
-    {"sân", 4},
-    {"sâu", 5},
-    {"sóc", 4},
-    {"sót", 4},
-    {"sông", 3},
-    {"súng", 10},
-    {"săn", 5},
-    {"sĩ", 13},
-    {"sơ", 6},
-    {"sư", 9},
-    {"sạch", 4},
-    {"sạn", 3},
-    {"sản", 5},
-    {"sắp", 10},
-    {"sẵn", 10},
-    {"sẽ", 34},
-    {"sếp", 8},
-    {"số", 13},
-    {"sống", 15},
-    {"sổ", 4},
-    {"sớm", 7},
-    {"sở", 6},
-    {"sợ", 11},
-    {"sức", 9},
-    {"sử", 7},
-    {"sửa", 5},
-    {"sự", 19},
-    {"ta", 44},
-    {"tai", 6},
-    {"tao", 17},
-    {"tay", 15},
+    {"sàng", 12},
+    {"sách", 20},
+    {"sáng", 17},
+    {"sánh", 10},
+    {"sát", 13},
+    {"sân", 10},
+    {"sâu", 14},
+    {"sóng", 11},
+    {"sông", 12},
+    {"sĩ", 12},
+    {"sơ", 14},
+    {"sơn", 11},
+    {"sạch", 11},
+    {"sản", 15},
+    {"sắc", 15},
+    {"sắp", 16},
+    {"sẵn", 15},
+    {"sẻ", 11},
+    {"sẽ", 23},
+    {"số", 31},
+    {"sống", 17},
+    {"sổ", 18},
+    {"sở", 16},
+    {"sợ", 12},
+    {"sợi", 11},
+    {"sức", 16},
+    {"sử", 23},
+    {"sửa", 19},
+    {"sự", 23},
+    {"ta", 15},
+    {"tai", 12},
+    {"tay", 18},
     {"team", 5},
     {"techcombank", 6},
     {"tesla", 6},
     {"test", 5},
     {"texas", 6},
-    {"tha", 5},
-    {"tham", 7},
-    {"thang", 4},
-    {"thanh", 8},
+    {"tham", 17},
+    {"thanh", 19},
     {"thank", 5},
     {"thanks", 5},
-    {"thay", 10},
-    {"the", 8},
-    {"theo", 16},
-    {"thi", 5},
-    {"thiên", 8},
-    {"thiết", 7},
-    {"thiếu", 5},
-    {"thiệt", 4},
-    {"thoát", 8},
-    {"thoại", 8},
-    {"thu", 6},
-    {"thua", 4},
-    {"thuyết", 5},
-    {"thuyền", 6},
-    {"thuê", 4},
-    {"thuận", 5},
-    {"thuật", 7},
-    {"thuốc", 9},
-    {"thuộc", 6},
-    {"thành", 16},
-    {"thái", 5},
-    {"tháng", 8},
-    {"thánh", 5},
-    {"thân", 10},
-    {"thêm", 11},
-    {"thì", 21},
+    {"thao", 13},
+    {"thay", 22},
+    {"theo", 27},
+    {"thi", 13},
+    {"thiên", 11},
+    {"thiết", 21},
+    {"thiếu", 14},
+    {"thiểu", 11},
+    {"thoát", 13},
+    {"thoại", 17},
+    {"thu", 16},
+    {"thuyết", 11},
+    {"thuyền", 11},
+    {"thuận", 11},
+    {"thuật", 15},
+    {"thuốc", 14},
+    {"thuộc", 20},
+    {"thành", 24},
+    {"thái", 18},
+    {"tháng", 15},
+    {"thân", 17},
+    {"thêm", 21},
+    {"thì", 20},
+    {"thí", 10},
     {"thích", 16},
-    {"thôi", 21},
-    {"thông", 11},
-    {"thù", 6},
-    {"thú", 8},
-    {"thúc", 8},
-    {"thăm", 4},
-    {"thư", 8},
-    {"thưa", 14},
-    {"thương", 11},
-    {"thường", 11},
-    {"thượng", 5},
-    {"thả", 6},
-    {"thất", 6},
-    {"thấy", 21},
-    {"thần", 11},
-    {"thầy", 6},
-    {"thậm", 5},
-    {"thận", 7},
-    {"thật", 20},
-    {"thắng", 8},
-    {"thằng", 13},
-    {"thẳng", 6},
-    {"thế", 24},
-    {"thề", 5},
-    {"thể", 25},
-    {"thị", 6},
-    {"thịt", 5},
-    {"thỏa", 4},
-    {"thống", 9},
-    {"thời", 14},
-    {"thở", 5},
-    {"thủ", 9},
-    {"thủy", 4},
+    {"thô", 10},
+    {"thôi", 12},
+    {"thông", 21},
+    {"thú", 12},
+    {"thúc", 13},
+    {"thơ", 12},
+    {"thơm", 11},
+    {"thư", 25},
+    {"thương", 13},
+    {"thước", 14},
+    {"thường", 27},
+    {"thượng", 11},
+    {"thả", 12},
+    {"thảo", 12},
+    {"thấp", 13},
+    {"thất", 12},
+    {"thấy", 19},
+    {"thần", 14},
+    {"thập", 11},
+    {"thật", 14},
+    {"thằng", 11},
+    {"thẳng", 14},
+    {"thẻ", 16},
+    {"thế", 19},
+    {"thể", 34},
+    {"thị", 25},
+    {"thịt", 13},
+    {"thống", 16},
+    {"thời", 23},
+    {"thủ", 13},
+    {"thủy", 11},
     {"thứ", 18},
-    {"thức", 9},
-    {"thừa", 4},
-    {"thử", 9},
-    {"thực", 13},
+    {"thức", 21},
+    {"thừa", 11},
+    {"thử", 15},
+    {"thực", 19},
     {"tiktok", 6},
-    {"tim", 7},
-    {"tin", 17},
-    {"tinh", 8},
-    {"tiên", 10},
-    {"tiêu", 8},
-    {"tiếc", 6},
-    {"tiến", 9},
-    {"tiếng", 12},
-    {"tiếp", 12},
-    {"tiết", 5},
-    {"tiền", 14},
-    {"tiểu", 5},
-    {"tiệc", 5},
-    {"tiện", 3},
-    {"tiệt", 8},
-    {"to", 8},
+    {"tin", 29},
+    {"tinh", 14},
+    {"tiên", 14},
+    {"tiêu", 16},
+    {"tiến", 15},
+    {"tiếng", 19},
+    {"tiếp", 21},
+    {"tiết", 15},
+    {"tiền", 17},
+    {"tiện", 15},
+    {"to", 16},
     {"tokyo", 6},
-    {"toàn", 13},
-    {"tra", 11},
-    {"trai", 12},
-    {"trang", 7},
-    {"tranh", 8},
-    {"triệu", 6},
-    {"trong", 23},
-    {"trung", 11},
-    {"truy", 4},
-    {"truyền", 5},
-    {"trách", 5},
-    {"trái", 9},
-    {"tránh", 8},
-    {"trên", 17},
-    {"trình", 7},
-    {"trí", 8},
-    {"trò", 8},
-    {"trông", 10},
-    {"trước", 17},
-    {"trường", 10},
-    {"trưởng", 9},
-    {"trại", 5},
-    {"trả", 12},
-    {"trấn", 4},
-    {"trận", 6},
-    {"trắng", 5},
-    {"trẻ", 10},
-    {"trễ", 4},
-    {"trị", 6},
-    {"trọng", 11},
-    {"trốn", 7},
-    {"trộm", 5},
-    {"trời", 11},
-    {"trở", 14},
-    {"trợ", 5},
-    {"trừ", 6},
-    {"trực", 4},
-    {"tung", 4},
-    {"tuyệt", 12},
-    {"tuần", 9},
-    {"tuổi", 8},
-    {"ty", 5},
+    {"toàn", 19},
+    {"toán", 14},
+    {"tra", 15},
+    {"trang", 24},
+    {"tranh", 13},
+    {"tre", 11},
+    {"triển", 14},
+    {"trong", 37},
+    {"trung", 16},
+    {"truy", 15},
+    {"truyền", 14},
+    {"trách", 11},
+    {"trái", 16},
+    {"tránh", 11},
+    {"trên", 27},
+    {"trì", 11},
+    {"trình", 24},
+    {"trí", 19},
+    {"trò", 12},
+    {"tròn", 15},
+    {"trông", 14},
+    {"trùng", 11},
+    {"trúc", 10},
+    {"trăm", 11},
+    {"trưng", 10},
+    {"trước", 22},
+    {"trường", 21},
+    {"trạng", 17},
+    {"trả", 18},
+    {"trận", 12},
+    {"trắng", 15},
+    {"trẻ", 13},
+    {"trị", 23},
+    {"trọng", 15},
+    {"trỏ", 13},
+    {"trống", 14},
+    {"trồng", 12},
+    {"trộn", 12},
+    {"trời", 14},
+    {"trở", 15},
+    {"trợ", 17},
+    {"trục", 12},
+    {"trừ", 12},
+    {"trữ", 12},
+    {"trực", 14},
+    {"tuyến", 13},
+    {"tuần", 11},
+    {"tuổi", 13},
     {"typescript", 6},
-    {"tài", 9},
-    {"tàn", 4},
-    {"tàu", 8},
-    {"tá", 6},
-    {"tác", 6},
-    {"tâm", 12},
-    {"tây", 6},
-    {"tên", 17},
-    {"tìm", 18},
-    {"tình", 12},
-    {"tí", 4},
-    {"tích", 5},
-    {"tín", 5},
-    {"tính", 10},
-    {"tòa", 6},
-    {"tóc", 5},
-    {"tóm", 3},
+    {"tài", 23},
+    {"tàu", 12},
+    {"tác", 21},
+    {"tách", 12},
+    {"tâm", 15},
+    {"tên", 23},
+    {"tìm", 20},
+    {"tình", 18},
+    {"tích", 15},
+    {"tín", 12},
+    {"tính", 26},
+    {"tóc", 11},
+    {"tô", 13},
     {"tôi", 48},
-    {"tôn", 4},
-    {"tù", 7},
-    {"túi", 5},
-    {"tăng", 4},
-    {"tĩnh", 7},
-    {"tư", 7},
-    {"tương", 6},
-    {"tướng", 5},
-    {"tường", 5},
-    {"tưởng", 11},
-    {"tượng", 8},
-    {"tại", 17},
-    {"tạm", 8},
-    {"tạo", 8},
-    {"tấm", 5},
-    {"tấn", 7},
+    {"tôn", 11},
+    {"tùy", 20},
+    {"tăng", 14},
+    {"tơ", 11},
+    {"tư", 16},
+    {"tương", 17},
+    {"tưởng", 13},
+    {"tượng", 24},
+    {"tại", 18},
+    {"tạm", 12},
+    {"tạo", 23},
+    {"tạp", 10},
+    {"tả", 15},
+    {"tải", 15},
+    {"tấm", 11},
     {"tất", 17},
-    {"tầm", 4},
-    {"tầng", 4},
-    {"tận", 5},
-    {"tập", 10},
-    {"tắm", 4},
-    {"tắt", 4},
-    {"tế", 7},
-    {"tệ", 9},
-    {"tỉnh", 5},
-    {"tối", 12},
-    {"tốt", 18},
-    {"tồi", 4},
-    {"tồn", 4},
-    {"tổ", 6},
-    {"tổng", 6},
-    {"tộc", 3},
-    {"tội", 10},
-    {"tớ", 15},
-    {"tới", 19},
-    {"tờ", 4},
-    {"tục", 8},
-    {"tụi", 7},
-    {"tức", 7},
-    {"từ", 18},
-    {"từng", 13},
-    {"tử", 10},
-    {"tự", 15},
-    {"u", 7},
+    {"tầng", 12},
+    {"tập", 27},
+    {"tắc", 12},
+    {"tắt", 19},
+    {"tế", 14},
+    {"tệ", 11},
+    {"tệp", 13},
+    {"tỉ", 12},
+    {"tỏ", 13},
+    {"tố", 13},
+    {"tốc", 12},
+    {"tối", 15},
+    {"tốt", 14},
+    {"tồn", 13},
+    {"tổ", 17},
+    {"tổng", 15},
+    {"tộc", 11},
+    {"tội", 11},
+    {"tới", 17},
+    {"tờ", 10},
+    {"tục", 14},
+    {"tức", 13},
+    {"từ", 30},
+    {"từng", 16},
+    {"tử", 16},
+    {"tự", 26},
+    {"tựa", 11},
+    {"tỷ", 13},
     {"ubuntu", 6},
     {"update", 5},
     {"usd", 6},
     {"usdt", 6},
-    {"uống", 10},
-    {"vi", 5},
+    {"uống", 11},
+    {"vai", 11},
+    {"vi", 17},
     {"video", 5},
     {"vietcombank", 6},
     {"vietjet", 6},
     {"viettel", 6},
     {"vinfast", 6},
     {"vingroup", 6},
-    {"vinh", 3},
-    {"viên", 11},
-    {"viết", 7},
-    {"việc", 19},
-    {"viện", 7},
+    {"viên", 13},
+    {"viết", 15},
+    {"viền", 13},
+    {"việc", 25},
+    {"viện", 13},
     {"việt", 15},
     {"vnd", 6},
     {"vnpay", 6},
     {"vpn", 6},
-    {"vua", 6},
-    {"vui", 13},
-    {"và", 31},
-    {"vài", 12},
-    {"vàng", 6},
-    {"vào", 20},
-    {"vâng", 14},
-    {"vì", 19},
-    {"vòng", 7},
-    {"vô", 13},
-    {"vùng", 5},
-    {"văn", 7},
-    {"vĩ", 3},
-    {"vũ", 9},
-    {"vương", 5},
-    {"vượt", 5},
-    {"vấn", 11},
-    {"vẫn", 16},
-    {"vận", 3},
-    {"vật", 9},
-    {"vậy", 25},
-    {"vẻ", 11},
-    {"vết", 5},
-    {"về", 22},
-    {"vệ", 10},
-    {"vị", 12},
-    {"vọng", 10},
-    {"với", 25},
-    {"vời", 7},
-    {"vợ", 9},
-    {"vụ", 14},
-    {"vừa", 11},
-    {"vực", 4},
+    {"vui", 15},
+    {"vuông", 11},
+    {"và", 36},
+    {"vài", 11},
+    {"vàng", 14},
+    {"vào", 33},
+    {"vì", 18},
+    {"ví", 14},
+    {"vòng", 13},
+    {"vô", 14},
+    {"vùng", 19},
+    {"văn", 24},
+    {"vĩ", 11},
+    {"vũ", 11},
+    {"vượt", 11},
+    {"vải", 12},
+    {"vấn", 14},
+    {"vẫn", 13},
+    {"vận", 12},
+    {"vật", 22},
+    {"vậy", 11},
+    {"vẻ", 15},
+    {"vẽ", 17},
+    {"vết", 11},
+    {"về", 28},
+    {"vệ", 14},
+    {"vị", 22},
+    {"vỏ", 12},
+    {"vốn", 11},
+    {"với", 32},
+    {"vợ", 11},
+    {"vụ", 17},
+    {"vừa", 15},
+    {"vực", 12},
     {"washington", 6},
     {"wifi", 6},
     {"windows", 6},
     {"word", 6},
     {"wow", 5},
-    {"xa", 10},
-    {"xanh", 4},
-    {"xe", 15},
-    {"xem", 16},
-    {"xin", 19},
-    {"xinh", 4},
-    {"xong", 10},
-    {"xuất", 7},
-    {"xuống", 14},
-    {"xác", 10},
-    {"xây", 4},
-    {"xét", 4},
-    {"xúc", 4},
-    {"xảy", 12},
-    {"xấu", 8},
-    {"xếp", 4},
-    {"xứng", 3},
-    {"xử", 7},
-    {"y", 10},
+    {"xa", 15},
+    {"xanh", 13},
+    {"xe", 14},
+    {"xem", 23},
+    {"xin", 12},
+    {"xoay", 12},
+    {"xong", 11},
+    {"xung", 12},
+    {"xuất", 19},
+    {"xuống", 17},
+    {"xác", 21},
+    {"xây", 13},
+    {"xã", 13},
+    {"xét", 12},
+    {"xóa", 18},
+    {"xúc", 11},
+    {"xương", 11},
+    {"xạ", 10},
+    {"xảy", 14},
+    {"xấu", 12},
+    {"xếp", 15},
+    {"xử", 14},
+    {"y", 13},
     {"yahoo", 6},
     {"yeah", 5},
     {"yes", 5},
     {"york", 6},
     {"you", 5},
     {"youtube", 6},
-    {"yên", 9},
+    {"yên", 11},
     {"yêu", 16},
-    {"yếu", 4},
+    {"yếu", 14},
     {"zalo", 4},
-    {"à", 19},
-    {"á", 4},
-    {"ác", 5},
-    {"ám", 3},
-    {"án", 6},
-    {"ánh", 4},
-    {"áo", 8},
-    {"âm", 5},
-    {"ê", 5},
-    {"ích", 5},
-    {"ít", 9},
-    {"ô", 4},
-    {"ôi", 11},
-    {"ông", 27},
-    {"úy", 4},
-    {"ý", 17},
-    {"ăn", 15},
+    {"án", 12},
+    {"ánh", 14},
+    {"áo", 14},
+    {"áp", 16},
+    {"âm", 17},
+    {"ích", 14},
+    {"ít", 14},
+    {"ô", 21},
+    {"ông", 15},
+    {"ý", 22},
+    {"ăn", 20},
+    {"đa", 15},
     {"đang", 23},
-    {"đau", 9},
-    {"đem", 7},
-    {"đen", 6},
-    {"đi", 41},
-    {"điên", 10},
-    {"điều", 19},
-    {"điểm", 9},
-    {"điện", 10},
-    {"đoàn", 5},
-    {"đoán", 7},
-    {"đoạn", 4},
-    {"đuổi", 6},
-    {"đài", 4},
-    {"đàn", 10},
-    {"đào", 4},
-    {"đá", 7},
-    {"đám", 7},
-    {"đáng", 11},
-    {"đánh", 12},
-    {"đâu", 22},
-    {"đây", 28},
-    {"đã", 38},
-    {"đèn", 4},
-    {"đêm", 10},
-    {"đình", 9},
-    {"đích", 4},
-    {"đó", 35},
-    {"đói", 4},
-    {"đón", 4},
-    {"đóng", 7},
-    {"đô", 6},
-    {"đôi", 9},
-    {"đông", 6},
-    {"đùa", 6},
-    {"đúng", 18},
-    {"đơn", 8},
+    {"đau", 12},
+    {"đen", 13},
+    {"đi", 22},
+    {"điền", 11},
+    {"điều", 25},
+    {"điểm", 21},
+    {"điển", 10},
+    {"điện", 16},
+    {"điệu", 11},
+    {"đo", 13},
+    {"đoàn", 11},
+    {"đoán", 11},
+    {"đoạn", 17},
+    {"đun", 11},
+    {"đàn", 12},
+    {"đào", 10},
+    {"đá", 13},
+    {"đám", 10},
+    {"đáng", 14},
+    {"đánh", 18},
+    {"đáy", 10},
+    {"đâu", 12},
+    {"đây", 16},
+    {"đã", 33},
+    {"đè", 11},
+    {"đèn", 10},
+    {"đêm", 11},
+    {"đình", 12},
+    {"đích", 13},
+    {"đính", 11},
+    {"đó", 27},
+    {"đóng", 15},
+    {"đôi", 14},
+    {"đông", 13},
+    {"đúng", 16},
+    {"đăng", 13},
+    {"đĩa", 12},
+    {"đơn", 20},
     {"đưa", 15},
-    {"đường", 14},
-    {"được", 32},
-    {"đại", 13},
-    {"đạn", 6},
-    {"đạo", 6},
-    {"đảm", 5},
-    {"đảo", 5},
-    {"đất", 10},
-    {"đấu", 9},
-    {"đấy", 20},
-    {"đầu", 17},
-    {"đầy", 6},
-    {"đẩy", 3},
-    {"đập", 4},
-    {"đằng", 6},
-    {"đặc", 8},
-    {"đặt", 8},
-    {"đẹp", 12},
-    {"đến", 22},
-    {"đề", 12},
-    {"đều", 12},
-    {"để", 24},
-    {"địa", 8},
-    {"định", 14},
-    {"đọc", 7},
-    {"đỏ", 5},
-    {"đối", 10},
-    {"đống", 4},
-    {"đồ", 14},
-    {"đồng", 12},
-    {"đổ", 5},
-    {"đổi", 10},
-    {"độ", 8},
-    {"độc", 6},
-    {"đội", 11},
-    {"động", 13},
-    {"đột", 4},
-    {"đời", 11},
-    {"đỡ", 6},
-    {"đợi", 10},
-    {"đủ", 11},
+    {"đường", 24},
+    {"được", 38},
+    {"đại", 15},
+    {"đạo", 13},
+    {"đạt", 12},
+    {"đảm", 11},
+    {"đảo", 12},
+    {"đất", 16},
+    {"đấu", 12},
+    {"đầu", 25},
+    {"đầy", 14},
+    {"đẩy", 10},
+    {"đậm", 10},
+    {"đặc", 15},
+    {"đặt", 24},
+    {"đẹp", 14},
+    {"đến", 25},
+    {"đề", 19},
+    {"đều", 14},
+    {"để", 40},
+    {"đệm", 12},
+    {"đỉnh", 10},
+    {"địa", 18},
+    {"định", 30},
+    {"đọc", 15},
+    {"đỏ", 13},
+    {"đối", 26},
+    {"đồ", 19},
+    {"đồng", 18},
+    {"đổ", 12},
+    {"đổi", 24},
+    {"độ", 26},
+    {"độc", 12},
+    {"đội", 13},
+    {"động", 29},
+    {"đột", 12},
+    {"đời", 14},
+    {"đỡ", 11},
+    {"đợi", 11},
+    {"đục", 10},
+    {"đủ", 14},
     {"đứa", 10},
-    {"đức", 7},
-    {"đứng", 10},
-    {"đừng", 18},
-    {"ơi", 13},
-    {"ơn", 18},
-    {"ư", 8},
-    {"ước", 5},
-    {"ạ", 9},
-    {"ả", 3},
-    {"ảnh", 10},
-    {"ấn", 4},
-    {"ấy", 23},
-    {"ẩn", 4},
-    {"ồ", 10},
-    {"ổn", 12},
-    {"ổng", 10},
-    {"ờ", 3},
-    {"ở", 26},
-    {"ứng", 4},
-    {"ừ", 12},
+    {"đức", 10},
+    {"đứng", 13},
+    {"đựng", 12},
+    {"ưu", 11},
+    {"ước", 11},
+    {"ảnh", 22},
+    {"ấn", 11},
+    {"ấy", 15},
+    {"ẩn", 14},
+    {"ống", 11},
+    {"ở", 29},
+    {"ứng", 19},
 };
 const size_t kWordWeightCount = 1222;
 

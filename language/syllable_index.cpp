@@ -47,19 +47,6 @@ int compareBytes(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-bool compatible(const SyllableLexicon& lex, int32_t id, const std::vector<KeyCode>& codes) {
-  std::string_view sk = lex.skeleton(id);
-  if (sk.size() < codes.size()) return false;
-  for (size_t j = 0; j < codes.size(); ++j) {
-    if (sk[j] != codes[j].base) return false;
-    uint8_t mark = lex.syllableMarkByte(id, int32_t(j));
-    uint8_t typed = codes[j].code;
-    if ((typed >> 3) != 0 && (mark >> 3) != (typed >> 3)) return false;
-    if ((typed & 7) != 0 && (mark & 7) != (typed & 7)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::u32string normalizeSyllable(std::u32string_view word) {
@@ -160,6 +147,21 @@ int32_t SyllableIndex::syllableId(std::u32string_view word) const {
   return -1;
 }
 
+bool SyllableIndex::isCompatibleCompletion(int32_t id, const std::vector<KeyCode>& codes) const {
+  if (!hasLexicon()) return false;
+  const SyllableLexicon& lex = data_->lexicon;
+  std::string_view sk = lex.skeleton(id);
+  if (sk.empty() || sk.size() < codes.size()) return false;
+  for (size_t j = 0; j < codes.size(); ++j) {
+    if (sk[j] != codes[j].base) return false;
+    uint8_t mark = lex.syllableMarkByte(id, int32_t(j));
+    uint8_t typed = codes[j].code;
+    if ((typed >> 3) != 0 && (mark >> 3) != (typed >> 3)) return false;
+    if ((typed & 7) != 0 && (mark & 7) != (typed & 7)) return false;
+  }
+  return true;
+}
+
 const std::vector<int32_t>& SyllableIndex::topSyllables(char letter) const {
   static const std::vector<int32_t> kNone;
   if (letter < 'a' || letter > 'z') return kNone;
@@ -174,7 +176,7 @@ std::vector<SyllableCompletion> SyllableIndex::completions(std::u32string_view w
   const SyllableLexicon& lex = data_->lexicon;
   std::vector<std::pair<int32_t, int32_t>> kept;  // (score, id)
   auto consider = [&](int32_t id) {
-    if (compatible(lex, id, codes)) kept.push_back({lex.score(id), id});
+    if (isCompatibleCompletion(id, codes)) kept.push_back({lex.score(id), id});
   };
   if (codes.size() == 1) {
     for (int32_t id : topSyllables(codes[0].base)) consider(id);

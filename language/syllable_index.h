@@ -43,6 +43,8 @@ class SyllableIndex {
   std::optional<uint8_t> syllableScore(std::u32string_view word) const;
   int32_t syllableId(std::u32string_view word) const;
   std::vector<SyllableCompletion> completions(std::u32string_view word, int n, std::string_view leaveOut) const;
+  // The syllable extends the typed letters and keeps every mark typed (plain letters accept any).
+  bool isCompatibleCompletion(int32_t id, const std::vector<KeyCode>& typed) const;
   // Candidate ids for a one-letter skeleton; empty outside a..z.
   const std::vector<int32_t>& topSyllables(char letter) const;
 

@@ -1,11 +1,14 @@
 // The typo fixer's key composer over the input engine, and the engine's common-English test.
-// Built against the engine when it is part of this tree; until then the stand-ins below apply
-// (compose hands the keys back, no word counts as common English).
+// Built against the engine and its English lists when they are part of this tree; until then the
+// stand-ins below apply (compose hands the keys back, no word counts as common English).
 #include "language/typo_fixer.h"
 
 #include <algorithm>
 #include <new>
 
+#if __has_include("core/english_detection.h")
+#include "core/english_detection.h"
+#endif
 #if __has_include("core/input_engine.h")
 #include "core/input_engine.h"
 #define SLN_TYPO_HAS_ENGINE 1
@@ -58,7 +61,10 @@ std::unique_ptr<KeyComposer> makeEngineComposer(int32_t optionBits) {
 std::unique_ptr<KeyComposer> makeEngineComposer(int32_t) { return nullptr; }
 #endif
 
-// Plugged in by English detection (its common-word list) when it is part of this tree.
+#if __has_include("core/english_detection.h")
+bool isCommonEnglishWord(std::string_view word) { return sln::isCommonEnglishWord(word.data(), int(word.size())); }
+#else
 bool isCommonEnglishWord(std::string_view) { return false; }
+#endif
 
 }  // namespace sln::app::typo

@@ -160,17 +160,7 @@ bool LexiconSource::isSyllablePrefix(std::u32string_view word) {
   std::vector<KeyCode> codes;
   if (!index_.hasLexicon() || !index_.keyCodes(word, codes)) return false;
   const SyllableLexicon& lex = data_->lexicon;
-  auto passes = [&](int32_t id) {
-    std::string_view sk = lex.skeleton(id);
-    if (sk.empty() || sk.size() < codes.size()) return false;
-    for (size_t j = 0; j < codes.size(); ++j) {
-      uint8_t mark = lex.syllableMarkByte(id, int32_t(j));
-      if (sk[j] != codes[j].base) return false;
-      if (codes[j].code > 7 && (mark >> 3) != (codes[j].code >> 3)) return false;
-      if ((codes[j].code & 7) != 0 && (mark & 7) != (codes[j].code & 7)) return false;
-    }
-    return true;
-  };
+  auto passes = [&](int32_t id) { return index_.isCompatibleCompletion(id, codes); };
   if (codes.size() == 1) {
     for (int32_t id : index_.topSyllables(codes[0].base))
       if (id < lex.count() && passes(id)) return true;

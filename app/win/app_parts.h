@@ -19,6 +19,8 @@
 
 namespace sln::app {
 
+struct AppTray;
+
 // Process-wide state of one run, owned by the UI thread.
 struct AppRuntime {
   HINSTANCE instance = nullptr;
@@ -79,8 +81,13 @@ class AppParts : public AppHost {
   virtual bool filterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
   virtual void onUpdateResult(UINT message, WPARAM wParam, LPARAM lParam) = 0;
   virtual void onTextPredictionChanged() = 0;
+  // The retry of a tray icon the shell refused.
+  virtual void onTrayRetryTimer() = 0;
   // A message box without owner: UiText textId with UiText 0 as caption.
   virtual void showMessage(uint32_t textId, bool warning) = 0;
+  // The tray's text tools: its foreground target and its commands 100-105.
+  virtual void trackTextToolTarget(HWND window) = 0;
+  virtual void startTrayTextTool(uint32_t tool) = 0;
 };
 
 // The defaults: real Windows calls for start-up and the window, nothing for later pieces.
@@ -92,11 +99,11 @@ class DefaultAppParts : public AppParts {
   void setUiEnglish(bool english) override { runtime->uiEnglish = english; }
   void publishSettingsToHook() override {}
   void applyGameModeSettings() override {}
-  void updateTrayIcon() override {}
-  void showTrayMenu() override {}
-  void trayClick() override {}
+  void updateTrayIcon() override;
+  void showTrayMenu() override;
+  void trayClick() override;
   void deleteBalloonIcon() override;
-  void showToast(bool) override {}
+  void showToast(bool vietnamese) override;
   bool notificationState(uint32_t& state) override;
   bool typingSuspended() override { return false; }
   void openSettingsWindow(int) override {}
@@ -118,8 +125,8 @@ class DefaultAppParts : public AppParts {
   void endTextToolJob() override;
   void flushLogRepeats() override;
   void endGameModeWatches() override {}
-  void destroyToast() override {}
-  void removeTrayIcon() override {}
+  void destroyToast() override;
+  void removeTrayIcon() override;
   void unwatchTextPrediction() override { runtime->prediction.unwatch(); }
   void stopHookThread() override {}
   void postQuit(int code) override { PostQuitMessage(code); }
@@ -154,14 +161,22 @@ class DefaultAppParts : public AppParts {
   bool filterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   void onUpdateResult(UINT, WPARAM, LPARAM) override {}
   void onTextPredictionChanged() override;
+  void onTrayRetryTimer() override;
   void showMessage(uint32_t textId, bool warning) override;
+  void trackTextToolTarget(HWND window) override { textTools().trackTextToolTarget(window); }
+  void startTrayTextTool(uint32_t tool) override { textTools().startTrayTextTool(tool); }
 
- // The text tools (the tray's submenu and commands reach them here) and the learned words.
+  DefaultAppParts();
+  ~DefaultAppParts() override;
+  // The tray, made once the app window and its controller exist; none before.
+  AppTray* tray();
+  // The text tools (the tray's submenu and commands reach them here) and the learned words.
   WinTextTools& textTools();
   LearnedWordsStore& learnedWords();
 
  protected:
   SettingsRecord settings_;
+  std::unique_ptr<AppTray> tray_;
   std::unique_ptr<WinTextTools> textTools_;
   std::unique_ptr<WinLearnedWordsPlatform> learnedPlatform_;
   std::unique_ptr<LearnedWordsStore> learnedWords_;

@@ -2,8 +2,8 @@
 #include "app/win/text_tools_win.h"
 
 #include "app/app_controller.h"
+#include "app/shell_windows.h"
 #include "app/tip_job_payloads.h"
-#include "app/ui_text.h"
 #include "app/win/settings_store_win.h"
 #include "core/utf.h"
 #include "language/win/learned_words_platform_win.h"
@@ -156,25 +156,6 @@ void WinTextTools::onAddTonesHotkey() {
 
 void WinTextTools::trackTextToolTarget(HWND window) {
   if (window && IsWindowVisible(window) && !isShellWindowClass(windowClassOf(window))) trayTarget_ = window;
-}
-
-void WinTextTools::appendTextToolsMenu(HMENU menu, UINT firstId) {
-  const AppSettings& s = settings();
-  if (!s.textToolsInMenu) return;
-  HMENU popup = CreatePopupMenu();
-  if (!popup) return;
-  for (UINT tool = 0; tool < kTextToolCount; ++tool) {
-    std::u16string text = uiText(119 + tool);
-    if (tool == 0 && s.addTonesHotkey != "off") {
-      const AddTonesHotkeyRow& row = findAddTonesHotkey(s.addTonesHotkey);
-      if (row.key != 0) {
-        text.push_back(u'\t');
-        text += utf8ToUtf16(row.label);
-      }
-    }
-    AppendMenuW(popup, MF_STRING, firstId + tool, wide(text));
-  }
-  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), reinterpret_cast<const wchar_t*>(uiText(118)));
 }
 
 void WinTextTools::shutdown() {

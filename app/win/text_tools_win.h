@@ -53,10 +53,11 @@ class WinTextTools : public TextToolHost, public JobIntakeHost {
   bool busy() const { return job.busy(); }
   // At quit: waits for a running clipboard worker and restores the user's clipboard if it hangs.
   void shutdown();
-  // Tray: the remembered target and the submenu.
+  // The tray's target: the last visible foreground window that is not the shell's.
   void trackTextToolTarget(HWND window);
   HWND trayTarget() const { return trayTarget_; }
-  void appendTextToolsMenu(HMENU menu, UINT firstId);
+  // A tray command: the tool on the tray's target, brought forward first.
+  void startTrayTextTool(uint32_t tool) { startTextTool(tool, trayTarget_, true); }
 
   TextToolJob job{*this};
   JobIntake intake{*this};

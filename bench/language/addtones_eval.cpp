@@ -213,15 +213,24 @@ int main(int argc, char** argv) {
   std::vector<std::pair<long, std::pair<std::string, std::string>>> top;
   for (auto& [k, v] : main.confusions) top.push_back({v, k});
   std::stable_sort(top.begin(), top.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  // Padded by code points, not bytes.
+  auto pad = [](const std::string& s, size_t width) {
+    size_t n = sln::utf8ToUtf32(s).size();
+    return s + std::string(n < width ? width - n : 0, ' ');
+  };
   for (size_t i = 0; i < top.size() && i < 20; ++i)
-    std::printf("  %-10s -> %-10s %ld\n", top[i].second.first.c_str(), top[i].second.second.c_str(), top[i].first);
+    std::printf("  %s -> %s %ld\n", pad(top[i].second.first, 8).c_str(), pad(top[i].second.second, 8).c_str(),
+                top[i].first);
   std::printf("baseline most frequent syllable: syllables %.2f%%, sentences %.2f%%\n",
               percent(mostFrequent.correct, mostFrequent.syllables),
               percent(mostFrequent.sentencesCorrect, mostFrequent.sentences));
   std::printf("baseline first-order model: syllables %.2f%%, sentences %.2f%%\n", percent(bigram.correct, bigram.syllables),
               percent(bigram.sentencesCorrect, bigram.sentences));
-  std::printf("English words left untouched: %.2f%% (%ld of %ld listed English words that are no syllable)\n",
-              percent(main.englishKept, main.english), main.englishKept, main.english);
+  if (main.english == 0)
+    std::printf("English words left untouched: none in the text (listed English words that are no syllable)\n");
+  else
+    std::printf("English words left untouched: %.2f%% (%ld of %ld listed English words that are no syllable)\n",
+                percent(main.englishKept, main.english), main.englishKept, main.english);
   std::printf("speed: %.0f syllables/s (%ld decoded words in %.3f s, one core)\n",
               seconds > 0 ? double(decodedWords) / seconds : 0.0, decodedWords, seconds);
   std::printf("sentence accuracy: %.2f%% (%ld of %ld)\n", percent(main.sentencesCorrect, main.sentences),

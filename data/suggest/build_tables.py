@@ -21,6 +21,7 @@ FOLLOWER_LINES = 581
 FOLLOWERS = 1292
 MAX_FOLLOWERS_PER_LINE = 20
 WEIGHT_WORDS = 1222
+WEIGHT_SLOPE = 5.0  # weight = 45 - slope * ln(1 + rank), within 2..44; 5 chosen on the dev split
 
 
 def fail(msg):
@@ -139,9 +140,10 @@ def build():
     syllables = {w: c for w, c in read_counts("syllables.tsv")}
     with open(os.path.join(COUNTS, "vietnamese_common.txt"), encoding="utf-8") as f:
         common = [l.strip() for l in f if l.strip() and not l.startswith("#")]
-    # Conversational order first, then the rest of the corpus syllables by count.
+    # Syllables by training count (on the dev split this beat the conversational list's order and
+    # a mix of the two), the conversational list only breaking in for syllables the corpus lacks.
     ranked, seen = [], set()
-    for w in common + sorted(syllables, key=lambda w: (-syllables[w], b(w))):
+    for w in sorted(syllables, key=lambda w: (-syllables[w], b(w))) + common:
         if w in syllables and w not in seen:
             seen.add(w)
             ranked.append(w)
@@ -171,10 +173,12 @@ def build():
     for h in heads:
         followers[h] = [succ[h][0][1]]
     extra = FOLLOWERS - sum(len(v) for v in followers.values())
+    totals = {h: sum(c for c, _ in succ[h]) for h in heads}
     pool = []
     for h in heads:
         for k, (count, w) in enumerate(succ[h][1:MAX_FOLLOWERS_PER_LINE], start=1):
-            pool.append((-count, k, b(h), h, w))
+            # By the follower's share of its head's successors (dev split: better than raw counts).
+            pool.append((-count / totals[h], k, b(h), h, w))
     pool.sort()
     if len(pool) < extra:
         fail("not enough followers in the counts")
@@ -211,7 +215,7 @@ def build():
             break
         if w in weights or w in bad_word:
             continue
-        weights[w] = max(2, min(44, round(45 - 6 * math.log(1 + rank))))
+        weights[w] = max(2, min(44, round(45 - WEIGHT_SLOPE * math.log(1 + rank))))
         rank += 1
     for w, v in weights.items():
         check_word(w, "wordWeights")

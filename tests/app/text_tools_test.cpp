@@ -64,14 +64,10 @@ TEST(TransformText, BoundsAndMissingLanguageData) {
   EXPECT_EQ(out, u"kept");
 }
 
-TEST(TextTools, NamesClassesAndIds) {
+TEST(TextTools, NamesFallbackAndIds) {
   EXPECT_STREQ(textToolLogName(0), "addTones");
   EXPECT_STREQ(textToolLogName(5), "stripDiacritics");
   EXPECT_STREQ(textToolLogName(6), "?");
-  EXPECT_TRUE(isShellWindowClass("Shell_TrayWnd"));
-  EXPECT_TRUE(isShellWindowClass("WorkerW"));
-  EXPECT_FALSE(isShellWindowClass("shell_traywnd"));
-  EXPECT_FALSE(isShellWindowClass("Notepad"));
   EXPECT_FALSE(clipboardFallbackAllowed(true, "Notepad", "notepad.exe"));
   EXPECT_FALSE(clipboardFallbackAllowed(false, "ConsoleWindowClass", ""));
   EXPECT_FALSE(clipboardFallbackAllowed(false, "CASCADIA_HOSTING_WINDOW_CLASS", "windowsterminal.exe"));

@@ -22,8 +22,12 @@ class FakeSource : public Source {
 
   std::u32string compose(std::u32string_view keys) override {
     ++composes;
-    std::u32string out(keys);
-    for (size_t at; (at = out.find(U"dd")) != std::u32string::npos;) out.replace(at, 2, U"đ");
+    std::u32string out;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      bool dd = keys[i] == U'd' && i + 1 < keys.size() && keys[i + 1] == U'd';
+      out.push_back(dd ? U'đ' : keys[i]);
+      if (dd) ++i;
+    }
     return out;
   }
   OptionalScore syllableScore(std::u32string_view w) override { return find(syllables, w); }
@@ -130,9 +134,9 @@ TEST(TypoFixer, OffensiveFixesAreDroppedWithTheFilter) {
 TEST(LexiconSource, LooksUpTheLanguageData) {
   testing::FakeLanguageData fake({{"anh", 250}, {"ban", 230}, {"hòa", 200}, {"tiếng", 180}, {"a", 200}},
                                  {{"thanks", 200}, {"bank", 150}});
-  LexiconSource source(&fake.data, 0);
+  LexiconSource source(&fake.data, std::unique_ptr<KeyComposer>());
   EXPECT_FALSE(source.hasEngine());
-  EXPECT_EQ(utf32ToUtf8(source.compose(U"bsn")), "bsn");
+  EXPECT_EQ(utf32ToUtf8(source.compose(U"bsn")), "bsn");  // no engine: the keys as they are
   EXPECT_EQ(source.syllableScore(U"hoà"), 200);
   EXPECT_FALSE(source.syllableScore(U"ho").has_value());
   EXPECT_EQ(source.englishScore(U"bank"), 150);
@@ -151,10 +155,20 @@ TEST(LexiconSource, LooksUpTheLanguageData) {
   EXPECT_EQ(fix(U"bsn", source), "ban");
   EXPECT_EQ(fix(U"Bsn", source), "Ban");
 
-  LexiconSource empty(nullptr, 0);
+  LexiconSource empty(nullptr, std::unique_ptr<KeyComposer>());
   EXPECT_FALSE(empty.isSyllablePrefix(U"ba"));
   EXPECT_FALSE(empty.englishScore(U"bank").has_value());
   EXPECT_EQ(fix(U"bsn", empty), "(none)");
+}
+
+TEST(LexiconSource, ComposesWithTheInputEngine) {
+  testing::FakeLanguageData fake({{"đường", 200}, {"tiếng", 180}, {"tôi", 250}});
+  LexiconSource source(&fake.data, 0);
+  if (!source.hasEngine()) GTEST_SKIP() << "no input engine in this build";
+  EXPECT_EQ(utf32ToUtf8(source.compose(U"dduwowngf")), "đường");
+  EXPECT_EQ(utf32ToUtf8(source.compose(U"tieengs")), "tiếng");
+  EXPECT_EQ(utf32ToUtf8(source.compose(U"a")), "a");  // nothing of the word before
+  EXPECT_EQ(fix(U"tieebgs", source), "tiếng");  // b for n, composed as the engine would
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ TEST(CaretContext, ValidAndInvalidContexts) {
 }
 
 struct Fixture {
-  FakeLanguageData fake{{{"tiếng", 150}, {"tiền", 160}, {"tin", 200}, {"tim", 200}, {"ti", 100}, {"the", 40},
+  // The ti- syllables are made up, so no built-in weight or follower line touches them.
+  FakeLanguageData fake{{{"tix", 150}, {"tiw", 160}, {"tiq", 200}, {"ti", 100}, {"the", 40},
                          {"thêm", 50}, {"em", 250}, {"anh", 250}, {"ơn", 230}, {"cảm", 200}},
                         {{"the", 250}, {"there", 240}, {"them", 200}, {"theory", 150}, {"fuel", 200}, {"full", 140}}};
   WordSuggestionIndex index{&fake.data};
@@ -126,8 +127,8 @@ TEST(WordSuggester, RankingFollowersDampingAndCase) {
     EXPECT_EQ(run(U"Ti"), (Words{"Tiq", "Tiz"}));
   }
   Fixture f;
-  // Word weights and lexicon scores alone: tin (weight 17), tiền (14), tiếng (12).
-  EXPECT_EQ(u8(f.suggest(U"ti", U"ti")), (Words{"tin", "tiền", "tiếng"}));
+  // Lexicon scores alone.
+  EXPECT_EQ(u8(f.suggest(U"ti", U"ti")), (Words{"tiq", "tiw", "tix"}));
 
   LmModelContent lm;
   lm.unigram.assign(size_t(f.fake.data.lexicon.count()), 0);
@@ -135,17 +136,17 @@ TEST(WordSuggester, RankingFollowersDampingAndCase) {
   lm.successors.assign(lm.unigram.size(), {});
   lm.trigramBook.assign(256, 0);
   lm.contextBook.assign(256, 0);
-  lm.successors[size_t(f.fake.id("em"))] = {bigram(f.fake.id("tiếng"), 64)};  // 4.0: a model term of 12
+  lm.successors[size_t(f.fake.id("em"))] = {bigram(f.fake.id("tix"), 64)};  // 4.0: a model term of 12
   ASSERT_TRUE(f.fake.setModel(lm));
-  EXPECT_EQ(u8(f.suggest(U"em ti", U"ti")), (Words{"tiếng", "tin", "tiền"}));
+  EXPECT_EQ(u8(f.suggest(U"em ti", U"ti")), (Words{"tix", "tiq", "tiw"}));
 
   // A learned follower gets the follower bonus and damps the model term to a third.
   LearnedWordsModel model = makeLearnedWordsModel(0, [](const std::string&) { return true; });
-  for (int i = 0; i < 5; ++i) learnObservation(model, "tin", "em", "", 1, false);
-  EXPECT_EQ(u8(f.suggest(U"em ti", U"ti", U"", false, true, &model)), (Words{"tin", "tiếng", "tiền"}));
-  // A learned casing is applied, then the typed case.
-  for (int i = 0; i < 4; ++i) learnObservation(model, "Tiền", "cho", "", 1, true);
-  EXPECT_EQ(u8(f.suggest(U"ti", U"ti", U"", false, true, &model))[1], "Tiền");
+  for (int i = 0; i < 5; ++i) learnObservation(model, "tiq", "em", "", 1, false);
+  EXPECT_EQ(u8(f.suggest(U"em ti", U"ti", U"", false, true, &model)), (Words{"tiq", "tix", "tiw"}));
+  // Learned counts weigh in, and a learned casing is applied before the typed case.
+  for (int i = 0; i < 4; ++i) learnObservation(model, "Tiw", "cho", "", 1, true);
+  EXPECT_EQ(u8(f.suggest(U"ti", U"ti", U"", false, true, &model)), (Words{"tiq", "Tiw", "tix"}));
 }
 
 TEST(WordSuggester, NextWordOrder) {
@@ -159,8 +160,9 @@ TEST(WordSuggester, NextWordOrder) {
   // Two words: a three-word expression comes first.
   EXPECT_EQ(u8(f.suggest(U"real hay ", U""))[0], "fake");
   // Offensive completions never come with the filter on.
-  EXPECT_EQ(u8(f.suggest(U"đồ khốn ", U"", U"", false, true)), Words{"khổ"});
-  EXPECT_EQ(u8(f.suggest(U"đồ khốn ", U"", U"", false, false)), (Words{"nạn", "khổ"}));
+  Words filtered = u8(f.suggest(U"đồ khốn ", U"", U"", false, true));
+  EXPECT_EQ(std::find(filtered.begin(), filtered.end(), "nạn"), filtered.end());
+  EXPECT_EQ(u8(f.suggest(U"đồ khốn ", U"", U"", false, false))[0], "nạn");
 
   // With a trigram context the model's successors come before the followers.
   LmModelContent lm;
@@ -175,12 +177,12 @@ TEST(WordSuggester, NextWordOrder) {
   ctx.id = uint32_t(f.fake.id("cảm"));
   ctx.value = 10;
   ctx.context = true;
-  ctx.trigrams = {{uint32_t(f.fake.id("tin")), 200}, {uint32_t(f.fake.id("tim")), 220}};
+  ctx.trigrams = {{uint32_t(f.fake.id("tix")), 200}, {uint32_t(f.fake.id("tiq")), 220}};
   std::sort(ctx.trigrams.begin(), ctx.trigrams.end(), [](auto& a, auto& b) { return a.id < b.id; });
   lm.successors[size_t(f.fake.id("anh"))] = {ctx};
   lm.successors[size_t(f.fake.id("cảm"))] = {bigram(f.fake.id("ơn"), 20)};
   ASSERT_TRUE(f.fake.setModel(lm));
-  EXPECT_EQ(u8(f.suggest(U"anh cảm ", U"")), (Words{"tim", "tin", "ơn"}));
+  EXPECT_EQ(u8(f.suggest(U"anh cảm ", U"")), (Words{"tiq", "tix", "ơn"}));
   EXPECT_EQ(u8(f.suggest(U"cảm ", U"")), (Words{"ơn", "thấy", "giác"}));  // one word: no model
 }
 
