@@ -11,8 +11,20 @@ constexpr wchar_t kOwnerClass[] = L"SelvarineClipboardOwner";
 
 struct OwnerState {
   std::u16string text;  // the result, rendered on request
-  bool rendered = false;
+  DWORD targetProcess = 0;
+  bool pasteSent = false;
+  bool delayed = false;  // our text is on the clipboard, not rendered yet
+  bool rendered = false;  // the target asked for the text after the Ctrl+V
 };
+
+// A request counts as the paste only when it comes from the target after the Ctrl+V: a
+// clipboard manager (or Wine's X11 bridge) may render the text as soon as it is set.
+void noteRender(OwnerState& state) {
+  HWND opener = GetOpenClipboardWindow();
+  DWORD pid = 0;
+  if (opener) GetWindowThreadProcessId(opener, &pid);
+  if (state.pasteSent && (!opener || pid == state.targetProcess)) state.rendered = true;
+}
 
 bool putText(UINT format, const std::u16string& text) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
@@ -37,18 +49,20 @@ LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_RENDERFORMAT:
       if (state && wParam == CF_UNICODETEXT) {
         putText(CF_UNICODETEXT, state->text);
-        state->rendered = true;
+        state->delayed = false;
+        noteRender(*state);
       }
       return 0;
     case WM_RENDERALLFORMATS:
       // The owner goes away with the text still delayed: leave it rendered for whoever pastes.
       if (state && OpenClipboard(window)) {
-        if (GetClipboardOwner() == window) {
-          putText(CF_UNICODETEXT, state->text);
-          state->rendered = true;
-        }
+        if (state->delayed && GetClipboardOwner() == window) putText(CF_UNICODETEXT, state->text);
+        state->delayed = false;
         CloseClipboard();
       }
+      return 0;
+    case WM_DESTROYCLIPBOARD:
+      if (state) state->delayed = false;
       return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -221,6 +235,7 @@ bool Worker::putResult(const std::u16string& result) {
     if (EmptyClipboard()) {
       // Delayed: the text is rendered when the target asks, which tells when the paste happened.
       SetClipboardData(CF_UNICODETEXT, nullptr);
+      state_.delayed = true;
       markClipboardPrivate();
       ok = GetClipboardOwner() == owner_;
     }
@@ -236,8 +251,9 @@ bool Worker::run(std::string& outcome) {
     outcome = "no clipboard window";
     return false;
   }
-  for (int i = 0; i < 50 && modifiersHeld(); ++i) pumpFor(20);
-  if (modifiersHeld()) {
+  bool (*held)() = job_.modifiersHeld ? job_.modifiersHeld : modifiersHeld;
+  for (int i = 0; i < 50 && held(); ++i) pumpFor(20);
+  if (held()) {
     outcome = "keys still held -> nothing touched";
     return false;
   }
@@ -313,6 +329,8 @@ bool Worker::run(std::string& outcome) {
     restore();
     return false;
   }
+  GetWindowThreadProcessId(job_.target, &state_.targetProcess);
+  state_.pasteSent = true;
   if (!job_.keys->sendCtrlChord('V')) {
     outcome = "SendInput refused";
     restore();
@@ -340,9 +358,14 @@ bool Worker::run(std::string& outcome) {
 ClipboardToolShared::~ClipboardToolShared() { freeSaved(saved); }
 
 bool openClipboardRetry(HWND owner) {
+  // The worker keeps answering render requests while the target holds the clipboard.
+  wchar_t cls[32] = {};
+  bool ownThread = owner && GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId() &&
+                   GetClassNameW(owner, cls, 32) && wcscmp(cls, kOwnerClass) == 0;
   for (int i = 0; i < 25; ++i) {
     if (OpenClipboard(owner)) return true;
-    Sleep(20);
+    if (ownThread) pumpFor(20);
+    else Sleep(20);
   }
   return false;
 }

@@ -47,6 +47,7 @@ struct ClipboardToolJob {
   size_t maxSaveBytes = kClipboardSaveMaxBytes;
   int maxSaveFormats = kClipboardSaveMaxFormats;
   void (*log)(const std::string& line) = nullptr;  // default: the debug log, component "text"
+  bool (*modifiersHeld)() = nullptr;               // default: Ctrl, Shift, Alt or a Win key down now
 };
 
 // The thread's body; owns and deletes `job` (a ClipboardToolJob*).

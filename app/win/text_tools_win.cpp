@@ -127,6 +127,7 @@ WorkerStart WinTextTools::startClipboardWorker(uint32_t tool, WindowId target) {
   job->maxSaveBytes = clipboardMaxBytes;
   job->maxSaveFormats = clipboardMaxFormats;
   job->log = clipboardLog;
+  job->modifiersHeld = clipboardModifiersHeld;
   HANDLE thread = startClipboardTextTool(std::move(job));
   if (!thread) return WorkerStart::NoThread;
   if (worker_) CloseHandle(worker_);

@@ -43,6 +43,7 @@ class WinTextTools : public TextToolHost, public JobIntakeHost {
   size_t clipboardMaxBytes = kClipboardSaveMaxBytes;
   int clipboardMaxFormats = kClipboardSaveMaxFormats;
   void (*clipboardLog)(const std::string&) = nullptr;
+  bool (*clipboardModifiersHeld)() = nullptr;
 
   // The app window's first filter; true when the message was taken, with the window's result.
   bool handleTipJobMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -4,6 +4,7 @@
 #include "app/win/app_main.h"
 #include "app/win/settings_store_win.h"
 #include "recording_app_parts.h"
+#include "text_tool_roles.h"
 
 namespace sln::test {
 namespace {
@@ -47,6 +48,8 @@ TEST(ChildRoles, Run) {
     parts.add("exit " + std::to_string(code));
   } else if (role == L"old") {
     code = runStubbornWindow(args);
+  } else {
+    runTextToolRole(role, args, code);
   }
   fflush(nullptr);
   ExitProcess(static_cast<UINT>(code));
