@@ -75,9 +75,16 @@ void releaseInto(T*& pointer) {
 
 using CreateCategoryMgrFn = HRESULT(WINAPI*)(ITfCategoryMgr**);
 
+// Wine exports TF_CreateCategoryMgr as a stub that ends the process when called.
+bool underWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 ComPtr<ITfCategoryMgr> categoryManager() {
   ComPtr<ITfCategoryMgr> manager;
-  if (HMODULE msctf = GetModuleHandleW(L"msctf.dll")) {
+  HMODULE msctf = GetModuleHandleW(L"msctf.dll");
+  if (msctf != nullptr && !underWine()) {
     auto create = reinterpret_cast<CreateCategoryMgrFn>(
         reinterpret_cast<void*>(GetProcAddress(msctf, "TF_CreateCategoryMgr")));
     if (create != nullptr && SUCCEEDED(create(manager.put())) && manager) return manager;

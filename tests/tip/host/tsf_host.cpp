@@ -431,7 +431,6 @@ class HostDocumentMgr final : public Counted<ITfDocumentMgr> {
   void popOne() {
     HostContext* top = stack_.back();
     stack_.pop_back();
-    top->dropSinks();
     top->detachDocumentMgr();
     top->Release();
   }
@@ -606,6 +605,7 @@ HostContext::HostContext(TsfHost& host, HostDocumentMgr* documentMgr, const Host
 }
 
 HostContext::~HostContext() {
+  dropSinks();
   clearQueue();
   releaseComposition();
   attributeProperty_->Release();
@@ -982,9 +982,8 @@ void TsfHost::focus(HostDocumentMgr* document) {
   focus_ = document;
   HWND target = window(document);
   if (target != nullptr) {
-    ShowWindow(target, SW_SHOWNA);
-    SetForegroundWindow(target);
-    SetActiveWindow(target);
+    // Showing or bringing a window to the front waits on the X server under Wine; a
+    // hidden window takes the keyboard focus all the same.
     ::SetFocus(target);
   } else {
     ::SetFocus(nullptr);
@@ -1149,6 +1148,7 @@ void TsfHost::shutdown() {
     for (HostContext* context : document->stack()) {
       context->clearQueue();
       context->releaseComposition();
+      context->dropSinks();
     }
   }
   threadMgrObject_->dropAll();
