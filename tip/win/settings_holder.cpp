@@ -219,7 +219,7 @@ void SettingsHolder::saveAppLanguage(bool vietnamese) {
   // app stores it there and not under whatever window has come to the front meanwhile.
   uint64_t lParam = (vietnamese ? 1u : 0u) + (stored ? 0u : 2u);
   lParam |= static_cast<uint64_t>(processId) << 32;
-  postAppCommand(false, AppCommand::StoreAppLanguage, static_cast<LPARAM>(lParam));
+  postAppCommand(secureDesktop(), AppCommand::StoreAppLanguage, static_cast<LPARAM>(lParam));
 
   if (debugLogEnabled()) {
     logLine("tip", "applang save " + key + " -> " + (vietnamese ? "vi" : "en") +

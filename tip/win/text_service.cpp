@@ -278,6 +278,7 @@ void TextService::applySettings(bool force) {
     hints.hintsEnabled =
         !secure && (hints.mathResults || hints.numberChips || hints.typoHints || hints.toneHints || hints.dateHints);
     hints.prediction = !secure && s.systemTextPrediction != 0;
+    hints.learning = hints.prediction && s.learnWords != 0;
     hints.retroOffers = retroAsHint && (bits & option_bits::kWordHistory) != 0;
     hints_->applySwitches(hints);
 

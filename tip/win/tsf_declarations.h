@@ -70,3 +70,8 @@ inline constexpr GUID GUID_TFCAT_TIPCAP_COMLESS = {
 // The composing property; msctf.h declares it but no import library defines it.
 inline constexpr GUID kGuidPropComposing = {
     0xe12ac060, 0xaf15, 0x11d2, {0xaf, 0xc5, 0x00, 0x10, 0x5a, 0x27, 0x99, 0xb5}};
+
+// The input-scope property of a range; inputscope.h declares it but no import library
+// defines it.
+inline constexpr GUID kGuidPropInputScope = {
+    0x1713dd5a, 0x68e7, 0x4a5b, {0x9a, 0xf6, 0x59, 0x2a, 0x59, 0x5c, 0x77, 0x8d}};

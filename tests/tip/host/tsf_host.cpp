@@ -290,11 +290,103 @@ class HostComposition final : public Counted<ITfComposition> {
   bool ended_ = false;
 };
 
+// The input scopes of a field, as GUID_PROP_INPUTSCOPE hands them out.
+class HostInputScope final : public Counted<ITfInputScope> {
+ public:
+  HostInputScope(HostLedger& ledger, std::vector<InputScope> scopes) : Counted(ledger, "input scope"), scopes_(std::move(scopes)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_INVALIDARG;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(ITfInputScope))) {
+      return give(static_cast<ITfInputScope*>(this), out);
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE GetInputScopes(InputScope** scopes, UINT* count) override {
+    if (scopes == nullptr || count == nullptr) return E_INVALIDARG;
+    *scopes = static_cast<InputScope*>(CoTaskMemAlloc(sizeof(InputScope) * scopes_.size()));
+    if (*scopes == nullptr) return E_OUTOFMEMORY;
+    std::copy(scopes_.begin(), scopes_.end(), *scopes);
+    *count = static_cast<UINT>(scopes_.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPhrase(BSTR**, UINT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetRegularExpression(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetSRGS(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetXML(BSTR*) override { return E_NOTIMPL; }
+
+ private:
+  std::vector<InputScope> scopes_;
+};
+
+class HostCompartment final : public Counted<ITfCompartment> {
+ public:
+  explicit HostCompartment(HostLedger& ledger) : Counted(ledger, "compartment") { VariantInit(&value_); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_INVALIDARG;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ITfCompartment)) {
+      return give(static_cast<ITfCompartment*>(this), out);
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE SetValue(TfClientId, const VARIANT* value) override {
+    if (value == nullptr) return E_INVALIDARG;
+    if (value->vt != VT_I4 && value->vt != VT_EMPTY) return E_INVALIDARG;
+    value_ = *value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValue(VARIANT* value) override {
+    if (value == nullptr) return E_INVALIDARG;
+    *value = value_;
+    return value_.vt == VT_EMPTY ? S_FALSE : S_OK;
+  }
+
+ private:
+  VARIANT value_;
+};
+
+// Compartments by GUID, on the thread manager (global) or on a context.
+class HostCompartmentMgr final : public Counted<ITfCompartmentMgr> {
+ public:
+  explicit HostCompartmentMgr(HostLedger& ledger) : Counted(ledger, "compartment manager") {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_INVALIDARG;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ITfCompartmentMgr)) {
+      return give(static_cast<ITfCompartmentMgr*>(this), out);
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE GetCompartment(REFGUID guid, ITfCompartment** out) override {
+    if (out == nullptr) return E_INVALIDARG;
+    HostCompartment*& slot = compartments_[key(guid)];
+    if (slot == nullptr) slot = new HostCompartment(ledger_);
+    return give(static_cast<ITfCompartment*>(slot), reinterpret_cast<void**>(out));
+  }
+  HRESULT STDMETHODCALLTYPE ClearCompartment(TfClientId, REFGUID guid) override {
+    auto found = compartments_.find(key(guid));
+    if (found == compartments_.end()) return S_FALSE;
+    found->second->Release();
+    compartments_.erase(found);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE EnumCompartments(IEnumGUID**) override { return E_NOTIMPL; }
+
+ private:
+  ~HostCompartmentMgr() override {
+    for (auto& [guid, compartment] : compartments_) compartment->Release();
+  }
+  static std::string key(REFGUID guid) { return std::string(reinterpret_cast<const char*>(&guid), sizeof(GUID)); }
+  std::map<std::string, HostCompartment*> compartments_;
+};
+
 // A property over the document's spans of one kind.
 class HostProperty final : public Counted<ITfProperty> {
  public:
-  HostProperty(HostContext* context, std::vector<HostDocument::Span>& spans, REFGUID type)
-      : Counted(context->ledger(), "property"), context_(context), spans_(spans), type_(type) {}
+  HostProperty(HostContext* context, std::vector<HostDocument::Span>& spans, REFGUID type,
+               const std::vector<InputScope>* scopes = nullptr)
+      : Counted(context->ledger(), "property"), context_(context), spans_(spans), type_(type), scopes_(scopes) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_INVALIDARG;
@@ -315,6 +407,12 @@ class HostProperty final : public Counted<ITfProperty> {
     if (!context_->checkCookie(ec, false, "ITfProperty::GetValue")) return TF_E_NOLOCK;
     if (range == nullptr || value == nullptr) return E_INVALIDARG;
     VariantInit(value);
+    if (scopes_ != nullptr) {
+      if (scopes_->empty()) return S_FALSE;
+      value->vt = VT_UNKNOWN;
+      value->punkVal = new HostInputScope(ledger_, *scopes_);
+      return S_OK;
+    }
     LONG start = HostRange::from(range)->start();
     for (const auto& span : spans_) {
       if (span.start <= start && start < span.end) {
@@ -333,6 +431,7 @@ class HostProperty final : public Counted<ITfProperty> {
   HRESULT STDMETHODCALLTYPE SetValueStore(TfEditCookie, ITfRange*, ITfPropertyStore*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetValue(TfEditCookie ec, ITfRange* range, const VARIANT* value) override {
     if (!context_->checkCookie(ec, true, "ITfProperty::SetValue")) return TF_E_NOLOCK;
+    if (scopes_ != nullptr) return E_ACCESSDENIED;  // the application's own property
     if (range == nullptr || value == nullptr || value->vt != VT_I4) return E_INVALIDARG;
     HostRange* r = HostRange::from(range);
     removeSpans(spans_, r->start(), r->end());
@@ -353,6 +452,7 @@ class HostProperty final : public Counted<ITfProperty> {
   HostContext* context_;  // not held: the context holds its properties
   std::vector<HostDocument::Span>& spans_;
   GUID type_;
+  const std::vector<InputScope>* scopes_;
 };
 
 class HostEditRecord final : public Counted<ITfEditRecord> {
@@ -440,7 +540,8 @@ class HostDocumentMgr final : public Counted<ITfDocumentMgr> {
 // The thread manager with its source and keystroke manager.
 class HostThreadMgr final : public Counted<ITfThreadMgrEx, ITfSource, ITfKeystrokeMgr> {
  public:
-  HostThreadMgr(TsfHost& host) : Counted(host.ledger(), "thread manager"), host_(host) {}
+  HostThreadMgr(TsfHost& host)
+      : Counted(host.ledger(), "thread manager"), host_(host), compartments_(new HostCompartmentMgr(host.ledger())) {}
 
   struct Preserved {
     GUID guid;
@@ -476,6 +577,7 @@ class HostThreadMgr final : public Counted<ITfThreadMgrEx, ITfSource, ITfKeystro
     }
     if (IsEqualIID(iid, IID_ITfSource) && !host_.options_.noSource) return give(static_cast<ITfSource*>(this), out);
     if (IsEqualIID(iid, IID_ITfKeystrokeMgr)) return give(static_cast<ITfKeystrokeMgr*>(this), out);
+    if (IsEqualIID(iid, IID_ITfCompartmentMgr)) return give(static_cast<ITfCompartmentMgr*>(compartments_), out);
     *out = nullptr;
     return E_NOINTERFACE;
   }
@@ -498,7 +600,10 @@ class HostThreadMgr final : public Counted<ITfThreadMgrEx, ITfSource, ITfKeystro
   }
   HRESULT STDMETHODCALLTYPE GetFunctionProvider(REFCLSID, ITfFunctionProvider**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE EnumFunctionProviders(IEnumTfFunctionProviders**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetGlobalCompartment(ITfCompartmentMgr**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetGlobalCompartment(ITfCompartmentMgr** out) override {
+    if (out == nullptr) return E_INVALIDARG;
+    return give(static_cast<ITfCompartmentMgr*>(compartments_), reinterpret_cast<void**>(out));
+  }
   // ITfThreadMgrEx
   HRESULT STDMETHODCALLTYPE ActivateEx(TfClientId* id, DWORD) override {
     if (id != nullptr) *id = host_.clientId_;
@@ -589,7 +694,9 @@ class HostThreadMgr final : public Counted<ITfThreadMgrEx, ITfSource, ITfKeystro
   }
 
  private:
+  ~HostThreadMgr() override { compartments_->Release(); }
   TsfHost& host_;
+  HostCompartmentMgr* compartments_;
 };
 
 // ---- HostContext -----------------------------------------------------------------------
@@ -602,6 +709,8 @@ HostContext::HostContext(TsfHost& host, HostDocumentMgr* documentMgr, const Host
   document_.selectionStart = document_.selectionEnd = static_cast<LONG>(text.size());
   attributeProperty_ = new HostProperty(this, document_.attributes, GUID_PROP_ATTRIBUTE);
   composingProperty_ = new HostProperty(this, document_.composing, kGuidPropComposing);
+  inputScopeProperty_ = new HostProperty(this, document_.composing, kGuidPropInputScope, &profile_.inputScopes);
+  compartments_ = new HostCompartmentMgr(host_.ledger_);
 }
 
 HostContext::~HostContext() {
@@ -610,6 +719,8 @@ HostContext::~HostContext() {
   releaseComposition();
   attributeProperty_->Release();
   composingProperty_->Release();
+  inputScopeProperty_->Release();
+  compartments_->Release();
   --host_.ledger_.live["context"];
 }
 
@@ -627,6 +738,7 @@ HRESULT HostContext::QueryInterface(REFIID iid, void** out) {
   if (IsEqualIID(iid, IID_ITfContextComposition) && !profile_.noComposition) {
     return give(static_cast<ITfContextComposition*>(this), out);
   }
+  if (IsEqualIID(iid, IID_ITfCompartmentMgr)) return give(static_cast<ITfCompartmentMgr*>(compartments_), out);
   *out = nullptr;
   return E_NOINTERFACE;
 }
@@ -787,6 +899,7 @@ HRESULT HostContext::GetProperty(REFGUID guid, ITfProperty** property) {
   *property = nullptr;
   if (IsEqualGUID(guid, GUID_PROP_ATTRIBUTE)) return give(attributeProperty_, reinterpret_cast<void**>(property));
   if (IsEqualGUID(guid, kGuidPropComposing)) return give(composingProperty_, reinterpret_cast<void**>(property));
+  if (IsEqualGUID(guid, kGuidPropInputScope)) return give(inputScopeProperty_, reinterpret_cast<void**>(property));
   return E_INVALIDARG;
 }
 

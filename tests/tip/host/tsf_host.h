@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <msctf.h>
+#include <inputscope.h>
 
 #include <deque>
 #include <map>
@@ -29,6 +30,7 @@ struct HostProfile {
   bool refuseSessions = false;  // every edit session is refused
   bool notUnicode = false;      // the field's window is an ANSI window
   bool queueSessions = false;   // asynchronous-allowed sessions wait for runQueuedSessions
+  std::vector<InputScope> inputScopes;  // GUID_PROP_INPUTSCOPE; none when empty
 };
 
 // How the thread manager itself misbehaves.
@@ -138,6 +140,7 @@ class TsfHost {
 
 // The context, with its document, for tests that look inside.
 class HostContext final : public ITfContext, public ITfSource, public ITfContextComposition {
+  // (ITfCompartmentMgr is answered by a separate object the context owns.)
  public:
   HostContext(TsfHost& host, HostDocumentMgr* documentMgr, const HostProfile& profile, const std::u16string& text);
 
@@ -215,6 +218,8 @@ class HostContext final : public ITfContext, public ITfSource, public ITfContext
   class HostComposition* composition_ = nullptr;  // held
   class HostProperty* attributeProperty_ = nullptr;
   class HostProperty* composingProperty_ = nullptr;
+  class HostProperty* inputScopeProperty_ = nullptr;
+  class HostCompartmentMgr* compartments_ = nullptr;
 };
 
 }  // namespace sln::tip::host

@@ -151,5 +151,65 @@ TEST(TsfHostRanges, TextShiftsCollapseCloneAndCompare) {
   EXPECT_EQ(host.leakReport(), "");
 }
 
+TEST(TsfHostFields, InputScopesAndCompartments) {
+  ComApartment com;
+  TsfHost host;
+  HostProfile password;
+  password.inputScopes = {IS_PASSWORD};
+  HostContext* context = host.context(host.addDocument(password, u""));
+  HostContext* plain = host.context(host.addDocument({}, u""));
+  auto scopesOf = [&](HostContext* field) {
+    std::vector<InputScope> scopes;
+    auto* session = new LambdaEditSession([&](TfEditCookie cookie) {
+      ComPtr<ITfProperty> property;
+      ComPtr<ITfRange> start;
+      field->GetProperty(kGuidPropInputScope, property.put());
+      field->GetStart(cookie, start.put());
+      VARIANT value;
+      if (property->GetValue(cookie, start.get(), &value) == S_OK && value.vt == VT_UNKNOWN) {
+        ComPtr<ITfInputScope> scope;
+        value.punkVal->QueryInterface(__uuidof(ITfInputScope), scope.putVoid());
+        InputScope* list = nullptr;
+        UINT count = 0;
+        if (scope && scope->GetInputScopes(&list, &count) == S_OK) {
+          scopes.assign(list, list + count);
+          CoTaskMemFree(list);
+        }
+        value.punkVal->Release();
+      }
+      return S_OK;
+    });
+    HRESULT result = E_FAIL;
+    field->RequestEditSession(host.clientId(), session, TF_ES_SYNC | TF_ES_READ, &result);
+    session->Release();
+    return scopes;
+  };
+  EXPECT_EQ(scopesOf(context), std::vector<InputScope>{IS_PASSWORD});
+  EXPECT_TRUE(scopesOf(plain).empty());
+
+  ComPtr<ITfCompartmentMgr> global;
+  ASSERT_EQ(host.threadMgr()->GetGlobalCompartment(global.put()), S_OK);
+  ComPtr<ITfCompartment> compartment;
+  ASSERT_EQ(global->GetCompartment(GUID_COMPARTMENT_KEYBOARD_OPENCLOSE, compartment.put()), S_OK);
+  VARIANT value;
+  value.vt = VT_I4;
+  value.lVal = 1;
+  EXPECT_EQ(compartment->SetValue(host.clientId(), &value), S_OK);
+  ComPtr<ITfCompartment> again;
+  global->GetCompartment(GUID_COMPARTMENT_KEYBOARD_OPENCLOSE, again.put());
+  VARIANT read;
+  EXPECT_EQ(again->GetValue(&read), S_OK);
+  EXPECT_EQ(read.lVal, 1);
+  ComPtr<ITfCompartmentMgr> local;
+  EXPECT_EQ(context->QueryInterface(IID_ITfCompartmentMgr, local.putVoid()), S_OK);
+  compartment.reset();
+  again.reset();
+  global.reset();
+  local.reset();
+  EXPECT_TRUE(host.ledger().violations.empty());
+  host.shutdown();
+  EXPECT_EQ(host.leakReport(), "");
+}
+
 }  // namespace
 }  // namespace sln::tip::host
