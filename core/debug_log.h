@@ -10,7 +10,10 @@
 // Test the switch first, so nothing is formatted while logging is off; logLine itself
 // never tests it. Messages say what happened and what was decided, never what the user
 // typed. Paths go through maskUserProfile first so the user name stays out of the log.
-// Any thread may log; lines of all threads and processes stay whole.
+// Any thread may log; lines of all threads and processes stay whole. The app hands its
+// report over with setLogHeader(formatDebugLogHeader(entries), writeNow) and calls
+// flushLogRepeats at exit. Tests build their own DebugLog over a fake platform
+// (tests/support/fake_debug_log_platform.h).
 #pragma once
 
 #include <atomic>

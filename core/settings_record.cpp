@@ -47,50 +47,15 @@ const SettingsKey* findSettingsKey(std::string_view key) {
 
 void assignSettingsRecord(SettingsRecord& to, SettingsRecord& from) {
   if (&to == &from) return;
-  // Moved strings are not guaranteed empty, so each source is cleared after its move.
-  auto take = [](auto& dst, auto& src) {
-    dst = std::move(src);
-    src.clear();
-  };
-  to.vniMode = from.vniMode;
-  to.simpleTelex = from.simpleTelex;
-  to.freeMarking = from.freeMarking;
-  to.quickTelex = from.quickTelex;
-  to.modernOrthography = from.modernOrthography;
-  to.bracketVowels = from.bracketVowels;
-  to.autoRestore = from.autoRestore;
-  to.liveSpellCheck = from.liveSpellCheck;
-  to.contextualEnglish = from.contextualEnglish;
-  to.collisionPrefersVietnamese = from.collisionPrefersVietnamese;
-  to.teencode = from.teencode;
-  to.reEditWord = from.reEditWord;
-  to.retroactiveEnglish = from.retroactiveEnglish;
-  to.englishByFrequency = from.englishByFrequency;
-  to.startEnglish = from.startEnglish;
-  to.underlineMisspelled = from.underlineMisspelled;
-  take(to.switchHotkey, from.switchHotkey);
-  take(to.menuIcon, from.menuIcon);
-  take(to.uiLanguage, from.uiLanguage);
-  to.autoUpdateCheck = from.autoUpdateCheck;
-  to.debugLogging = from.debugLogging;
-  to.showTrayIcon = from.showTrayIcon;
-  to.textToolsInMenu = from.textToolsInMenu;
-  take(to.addTonesHotkey, from.addTonesHotkey);
-  to.mathResults = from.mathResults;
-  to.numberChips = from.numberChips;
-  to.typoHints = from.typoHints;
-  to.toneHints = from.toneHints;
-  to.dateHints = from.dateHints;
-  to.filterSensitive = from.filterSensitive;
-  to.learnWords = from.learnWords;
-  to.autoOffFullscreen = from.autoOffFullscreen;
-  to.gameMode = from.gameMode;
-  to.systemTextPrediction = from.systemTextPrediction;
-  take(to.gameModeHotkey, from.gameModeHotkey);
-  take(to.switchIndicator, from.switchIndicator);
-  take(to.trayIconStyle, from.trayIconStyle);
-  take(to.shortcuts, from.shortcuts);
-  take(to.appModes, from.appModes);
+  // The defaulted move assignment moves member by member in declaration order; moved-from
+  // strings and maps are not guaranteed empty, so they are cleared.
+  to = std::move(from);
+  for (std::string* text : {&from.switchHotkey, &from.menuIcon, &from.uiLanguage, &from.addTonesHotkey,
+                            &from.gameModeHotkey, &from.switchIndicator, &from.trayIconStyle}) {
+    text->clear();
+  }
+  from.shortcuts.clear();
+  from.appModes.clear();
 }
 
 uint32_t engineOptionBits(const SettingsRecord& s) {

@@ -87,8 +87,10 @@ TEST(SettingsRecordTest, AssignMovesEveryFieldAndEmptiesSourceStrings) {
   EXPECT_EQ(to.menuIcon, "sl");
   EXPECT_EQ(to.shortcuts.at(u"vn"), u"Vi\u1EC7t Nam");
   EXPECT_EQ(to.appModes.at("a.exe"), AppMode::Off);
-  EXPECT_TRUE(from.switchHotkey.empty());
-  EXPECT_TRUE(from.menuIcon.empty());
+  for (const std::string* text : {&from.switchHotkey, &from.menuIcon, &from.uiLanguage, &from.addTonesHotkey,
+                                  &from.gameModeHotkey, &from.switchIndicator, &from.trayIconStyle}) {
+    EXPECT_TRUE(text->empty()) << *text;
+  }
   EXPECT_TRUE(from.shortcuts.empty());
   EXPECT_TRUE(from.appModes.empty());
 }

@@ -1,8 +1,12 @@
 // The settings snapshot: round trip, every reader rule, the writer's caps, and a mutation fuzz.
 #include "core/settings_snapshot.h"
 
+// GCC 12 at -O2 warns falsely on assigning short literals to std::u16string (bug 105329).
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,9 +219,11 @@ TEST(SettingsSnapshotTest, ReaderEntryRules) {
 TEST(SettingsSnapshotTest, WriterCapsTablesAndTellsTheCaller) {
   SettingsRecord s;
   for (uint32_t i = 0; i <= 20000; ++i) {
-    const std::string n = std::to_string(100000 + i);
-    s.shortcuts[std::u16string(n.begin(), n.end())] = u"x";
-    s.appModes["app" + n + ".exe"] = AppMode::Direct;
+    char name[32];
+    std::snprintf(name, sizeof name, "app%u.exe", 100000 + i);
+    const std::string_view digits(name + 3, 6);
+    s.shortcuts.emplace(std::u16string(digits.begin(), digits.end()), std::u16string(1, u'x'));
+    s.appModes[name] = AppMode::Direct;
   }
   std::vector<uint8_t> bytes;
   EXPECT_EQ(writeSettingsBinary(s, bytes), SnapshotWriteStatus::Capped);

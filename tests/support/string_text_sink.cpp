@@ -52,12 +52,20 @@ void StringTextSink::storeReplaceBeforeCaret(std::u16string_view oldText,
   storeCaret_ = start + newText.size();
 }
 
+void StringTextSink::endCompositionOutside() {
+  if (compositionOpen_) storeReplaceBeforeCaret(u"", composition());
+  compositionOpen_ = false;
+  misspelled_ = false;
+}
+
 void StringTextSink::typeByApp(std::u16string_view text) {
+  endCompositionOutside();
   const size_t start = std::min(anchor_, caret_), end = std::max(anchor_, caret_);
   replacePage(start, end, text);
 }
 
 void StringTextSink::backspaceByApp() {
+  endCompositionOutside();
   const size_t start = std::min(anchor_, caret_), end = std::max(anchor_, caret_);
   if (start != end) {
     replacePage(start, end, u"");
@@ -101,6 +109,11 @@ bool StringTextSink::hasSelection() { return anchor_ != caret_; }
 
 bool StringTextSink::replaceBeforeCaret(std::u16string_view oldText, std::u16string_view newText) {
   ++replaces;
+  // Offsets inside an open composition would go stale; hosts refuse such edits too.
+  if (compositionOpen_) {
+    ++refusedReplaces;
+    return false;
+  }
   if (behaviour_.refuseReplaces != 0) {
     if (behaviour_.refuseReplaces > 0) --behaviour_.refuseReplaces;
     ++refusedReplaces;
@@ -163,9 +176,7 @@ void StringTextSink::commitText(std::u16string_view text) {
 
 void StringTextSink::endComposition() {
   ++compositionEnds;
-  if (compositionOpen_) storeReplaceBeforeCaret(u"", composition());
-  compositionOpen_ = false;
-  misspelled_ = false;
+  endCompositionOutside();
 }
 
 bool StringTextSink::canReadText() { return !behaviour_.blind && behaviour_.readable; }

@@ -39,9 +39,12 @@ class StringTextSink : public TextSink {
   void setText(std::u16string_view text, size_t caret);
   // Selects [start, end) and puts the caret at end.
   void select(size_t start, size_t end);
-  // What the application does with a key the session let through.
+  // What the application does with a key the session let through; its own edits
+  // end an open composition, keeping the composed text.
   void typeByApp(std::u16string_view text);
   void backspaceByApp();
+  // The host ends the composition by itself (a click, a focus change).
+  void endCompositionOutside();
   // The application's own undo of the last successful replace.
   bool undoLastReplace();
   // An async store catches up with the page.

@@ -10,23 +10,15 @@
 
 #include "core/debug_log.h"
 #include "core/utf.h"
+#include "tests/support/win/temp_files.h"
 
 namespace sln {
 namespace {
 
-std::u16string u16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
+using test::readFileUtf8;
+using test::removeTree;
 
-std::string readFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string content;
-  char buffer[65536];
-  DWORD read = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) content.append(buffer, read);
-  CloseHandle(file);
-  return content;
-}
+std::u16string u16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 
 void appendFile(const std::wstring& path, const std::string& content) {
   HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -53,25 +45,6 @@ void setLastWriteDaysAgo(const std::wstring& path, int days) {
   CloseHandle(file);
 }
 
-void removeTree(const std::wstring& path) {
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = path + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        removeTree(child);
-      } else {
-        DeleteFileW(child.c_str());
-      }
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
 std::wstring environmentValue(const wchar_t* name, bool& set) {
   wchar_t buffer[32768];
   const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
@@ -89,14 +62,10 @@ class DebugLogWinTest : public ::testing::Test {
       saved.value = environmentValue(name, saved.set);
       saved_.push_back(saved);
     }
-    wchar_t temp[MAX_PATH + 1];
-    ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
-    static int counter = 0;
-    root_ = std::wstring(temp) + L"sln-debug-log-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++counter);
-    removeTree(root_);
+    root_ = test::makeTempFolder(L"debug-log");
+    ASSERT_FALSE(root_.empty());
     profile_ = root_ + L"\\Profile";
-    for (const std::wstring& folder : {root_, profile_, profile_ + L"\\AppData", profile_ + L"\\AppData\\Local",
+    for (const std::wstring& folder : {profile_, profile_ + L"\\AppData", profile_ + L"\\AppData\\Local",
                                        root_ + L"\\Temp"}) {
       ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
     }
@@ -136,7 +105,7 @@ TEST_F(DebugLogWinTest, WritesUnderTheProfileAndRotatesToDotOneLog) {
   DebugLog log(systemDebugLogPlatform());
   log.logLine("app", "first line");
   EXPECT_EQ(log.filePath(), u16(logPath_));
-  const std::string first = readFile(logPath_);
+  const std::string first = readFileUtf8(logPath_);
   EXPECT_EQ(first.rfind("=== ", 0), 0u) << first;
   EXPECT_NE(first.find(" tests_core.exe [app] # context: Selvarine 1.3.20.0 tests_core.exe, x64, Windows "),
             std::string::npos)
@@ -145,10 +114,10 @@ TEST_F(DebugLogWinTest, WritesUnderTheProfileAndRotatesToDotOneLog) {
 
   // Grown to the limit: the next line moves it aside and starts a new file.
   appendFile(logPath_, oldLog());
-  const std::string full = readFile(logPath_);
+  const std::string full = readFileUtf8(logPath_);
   log.logLine("app", "after size rotation");
-  EXPECT_EQ(readFile(oldPath_), full);
-  std::string fresh = readFile(logPath_);
+  EXPECT_EQ(readFileUtf8(oldPath_), full);
+  std::string fresh = readFileUtf8(logPath_);
   EXPECT_EQ(fresh.rfind("=== ", 0), 0u) << fresh;
   EXPECT_NE(fresh.find("# context: Selvarine"), std::string::npos) << fresh;
   EXPECT_NE(fresh.find("[app] after size rotation\r\n"), std::string::npos) << fresh;
@@ -156,8 +125,8 @@ TEST_F(DebugLogWinTest, WritesUnderTheProfileAndRotatesToDotOneLog) {
   // Untouched for eight days: rotates on the next line, replacing the older ".1.log".
   setLastWriteDaysAgo(logPath_, 8);
   log.logLine("app", "after age rotation");
-  EXPECT_EQ(readFile(oldPath_), fresh);
-  fresh = readFile(logPath_);
+  EXPECT_EQ(readFileUtf8(oldPath_), fresh);
+  fresh = readFileUtf8(logPath_);
   EXPECT_EQ(fresh.rfind("=== ", 0), 0u) << fresh;
   EXPECT_NE(fresh.find("[app] after age rotation\r\n"), std::string::npos) << fresh;
 }
@@ -167,7 +136,7 @@ TEST_F(DebugLogWinTest, FallsBackToLocalAppDataThenToTheTemporaryFolder) {
   {
     DebugLog log(systemDebugLogPlatform());
     log.logLine("app", "no profile");
-    EXPECT_NE(readFile(logPath_).find("[app] no profile\r\n"), std::string::npos);
+    EXPECT_NE(readFileUtf8(logPath_).find("[app] no profile\r\n"), std::string::npos);
   }
   // A folder where the log file should be makes the first location unwritable.
   const std::wstring blocked = root_ + L"\\Blocked";
@@ -177,12 +146,12 @@ TEST_F(DebugLogWinTest, FallsBackToLocalAppDataThenToTheTemporaryFolder) {
   SetEnvironmentVariableW(L"LOCALAPPDATA", blocked.c_str());
   const std::wstring tempLog = root_ + L"\\Temp\\Selvarine-debug.log";
   appendFile(tempLog, oldLog());
-  const std::string full = readFile(tempLog);
+  const std::string full = readFileUtf8(tempLog);
   DebugLog log(systemDebugLogPlatform());
   log.logLine("app", "blocked");
   EXPECT_EQ(log.filePath(), u16(tempLog));
-  EXPECT_NE(readFile(tempLog).find("[app] blocked\r\n"), std::string::npos);
-  EXPECT_EQ(readFile(root_ + L"\\Temp\\Selvarine-debug.1.log"), full);
+  EXPECT_NE(readFileUtf8(tempLog).find("[app] blocked\r\n"), std::string::npos);
+  EXPECT_EQ(readFileUtf8(root_ + L"\\Temp\\Selvarine-debug.1.log"), full);
 }
 
 // Two processes measure the full log, then both rotate: the second only after the first has
@@ -226,8 +195,8 @@ TEST_F(DebugLogWinTest, TwoProcessesRotatingAtOnceKeepTheWholeOldLog) {
   }
   for (HANDLE event : events) CloseHandle(event);
 
-  EXPECT_TRUE(readFile(oldPath_) == old) << readFile(oldPath_).substr(0, 400);
-  const std::string fresh = readFile(logPath_);
+  EXPECT_TRUE(readFileUtf8(oldPath_) == old) << readFileUtf8(oldPath_).substr(0, 400);
+  const std::string fresh = readFileUtf8(logPath_);
   EXPECT_NE(fresh.find("[app] rotating writer first\r\n"), std::string::npos) << fresh;
   EXPECT_NE(fresh.find("[app] rotating writer second\r\n"), std::string::npos) << fresh;
   EXPECT_EQ(fresh.find("old line"), std::string::npos);
@@ -243,11 +212,11 @@ TEST_F(DebugLogWinTest, ViewerWithoutDeleteSharing_LinesStillArrive) {
   DebugLog log(systemDebugLogPlatform());
   log.logLine("app", "while viewed");
   CloseHandle(viewer);
-  EXPECT_NE(readFile(logPath_).find("[app] while viewed\r\n"), std::string::npos);
-  EXPECT_EQ(readFile(oldPath_), "<missing>");
+  EXPECT_NE(readFileUtf8(logPath_).find("[app] while viewed\r\n"), std::string::npos);
+  EXPECT_EQ(GetFileAttributesW(oldPath_.c_str()), INVALID_FILE_ATTRIBUTES);
   log.logLine("app", "viewer closed");  // the rotation happens now
-  EXPECT_NE(readFile(oldPath_).find("[app] while viewed\r\n"), std::string::npos);
-  EXPECT_NE(readFile(logPath_).find("[app] viewer closed\r\n"), std::string::npos);
+  EXPECT_NE(readFileUtf8(oldPath_).find("[app] while viewed\r\n"), std::string::npos);
+  EXPECT_NE(readFileUtf8(logPath_).find("[app] viewer closed\r\n"), std::string::npos);
 }
 
 TEST_F(DebugLogWinTest, LinesOfAllThreadsStayWhole) {
@@ -261,7 +230,7 @@ TEST_F(DebugLogWinTest, LinesOfAllThreadsStayWhole) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  const std::string text = readFile(logPath_);
+  const std::string text = readFileUtf8(logPath_);
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kLines; ++i) {
       const std::string line = "[hook] thread " + std::to_string(t) + " line " + std::to_string(i) + "\r\n";

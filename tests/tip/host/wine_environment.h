@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "tests/support/win/temp_files.h"
+
 namespace sln::tip::host {
 
 // A Unix path as the Windows side sees it (Z: is the Unix root in every Wine prefix).
@@ -16,11 +18,9 @@ bool inThrowawayPrefix();
 std::wstring tipDllPath();
 std::wstring recorderDllPath();
 
-// A new empty folder under the temporary folder; removed by removeTree.
-std::wstring makeTempFolder(const wchar_t* tag);
-void removeTree(const std::wstring& folder);
-
-std::string readFileUtf8(const std::wstring& path);
+using sln::test::makeTempFolder;
+using sln::test::readFileUtf8;
+using sln::test::removeTree;
 bool copyFileTo(const std::wstring& from, const std::wstring& to);
 
 }  // namespace sln::tip::host

@@ -1,0 +1,55 @@
+// Built-in word lists compiled from the language data: blocks of fixed-length entries, one per length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace sln {
+
+// The words of one length, concatenated without separators and sorted bytewise; scored lists
+// carry two bytes per word beside them (English frequency, Vietnamese frequency).
+struct WordListBlock {
+  uint8_t length;
+  uint16_t count;
+  const char* words;
+  const uint8_t* scores;
+};
+
+struct WordList {
+  const WordListBlock* blocks;
+  size_t blockCount;
+};
+
+// Vietnamese syllables spelled as Telex keys with the tone key last (2-9 keys).
+extern const WordList kTelexSyllableList;
+// English words with their English and Vietnamese (keys read as Telex) frequency bytes.
+extern const WordList kScoredWordList;
+// "previous keys>this word's keys" for pairs in which an English-looking word is Vietnamese.
+extern const WordList kVietnamesePairList;
+
+// Index of the word inside its length's block, or -1; *block gets that block.
+inline int findInWordList(const WordList& list, const char* word, size_t length,
+                          const WordListBlock** block = nullptr) {
+  for (size_t b = 0; b < list.blockCount; ++b) {
+    const WordListBlock& k = list.blocks[b];
+    if (k.length != length) continue;
+    int lo = 0, hi = k.count;
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      int c = std::memcmp(k.words + size_t(mid) * length, word, length);
+      if (c == 0) {
+        if (block) *block = &k;
+        return mid;
+      }
+      if (c < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return -1;
+  }
+  return -1;
+}
+
+}  // namespace sln
