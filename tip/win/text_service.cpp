@@ -516,23 +516,22 @@ HRESULT TextService::OnSetFocus(ITfDocumentMgr* focus, ITfDocumentMgr*) {
   return S_OK;
 }
 
-HRESULT TextService::OnPushContext(ITfContext*) {
+void TextService::contextChanged(const char* change) {
   if (threadMgr_ != nullptr) {
     ComPtr<ITfDocumentMgr> focus;
     if (SUCCEEDED(threadMgr_->GetFocus(focus.put())) && focus) adviseTextEditSink(focus.get());
   }
-  if (session_->wordInProgress()) logLine("context pushed mid-word -> word dropped");
+  if (session_->wordInProgress()) logLine(std::string("context ") + change + " mid-word -> word dropped");
   session_->dropWord();
+}
+
+HRESULT TextService::OnPushContext(ITfContext*) {
+  contextChanged("pushed");
   return S_OK;
 }
 
 HRESULT TextService::OnPopContext(ITfContext*) {
-  if (threadMgr_ != nullptr) {
-    ComPtr<ITfDocumentMgr> focus;
-    if (SUCCEEDED(threadMgr_->GetFocus(focus.put())) && focus) adviseTextEditSink(focus.get());
-  }
-  if (session_->wordInProgress()) logLine("context popped mid-word -> word dropped");
-  session_->dropWord();
+  contextChanged("popped");
   return S_OK;
 }
 

@@ -96,6 +96,8 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void destroyMessageWindow();
   void releaseHandover(HWND focus);
   void followWebViewHost();
+  // A context pushed or popped: the text-edit sink follows the top, the word is lost.
+  void contextChanged(const char* change);
   HWND focusRoot() const;
   bool postCommand(AppCommand command, LPARAM lParam);
   void logLine(const std::string& message) const;

@@ -29,6 +29,21 @@ HWND messageWindowOfThisThread() {
   return FindWindowExW(HWND_MESSAGE, nullptr, nullptr, title.c_str());
 }
 
+// The DLL's object, activated on a host with one focused document.
+struct ActiveDll {
+  TsfHost host;
+  HostDocumentMgr* document = nullptr;
+  ComPtr<ITfTextInputProcessorEx> processor;
+};
+
+void activateFromDll(TipDll& dll, ActiveDll& active, DWORD flags) {
+  active.document = active.host.addDocument({}, u"");
+  active.host.focus(active.document);
+  active.processor = createFromDll(dll);
+  ASSERT_TRUE(active.processor);
+  ASSERT_EQ(active.host.activate(active.processor.get(), flags), S_OK);
+}
+
 void expectCleanHost(TsfHost& host) {
   host.shutdown();
   EXPECT_EQ(host.leakReport(), "");
@@ -40,12 +55,10 @@ TEST(TextServiceDll, ActivateThenDeactivateLeavesNothingAndTheDllCanUnload) {
   TipDll dll(tipDllPath());
   ASSERT_TRUE(dll.loaded());
   {
-    TsfHost host;
-    HostDocumentMgr* document = host.addDocument({}, u"");
-    host.focus(document);
-    ComPtr<ITfTextInputProcessorEx> processor = createFromDll(dll);
-    ASSERT_TRUE(processor);
-    ASSERT_EQ(host.activate(processor.get(), 0), S_OK);
+    ActiveDll active;
+    activateFromDll(dll, active, 0);
+    TsfHost& host = active.host;
+    HostDocumentMgr* document = active.document;
     EXPECT_EQ(host.advisedSinks(), 3);
     EXPECT_NE(messageWindowOfThisThread(), nullptr);
     EXPECT_NE(GetPropW(host.window(document), L"Selvarine.Lang"), nullptr);
@@ -55,7 +68,7 @@ TEST(TextServiceDll, ActivateThenDeactivateLeavesNothingAndTheDllCanUnload) {
     EXPECT_EQ(host.advisedSinks(), 0);
     EXPECT_EQ(messageWindowOfThisThread(), nullptr);
     EXPECT_EQ(GetPropW(host.window(document), L"Selvarine.Lang"), nullptr);
-    processor.reset();
+    active.processor.reset();
     expectCleanHost(host);
   }
   EXPECT_EQ(dll.canUnloadNow(), S_OK);
@@ -78,12 +91,11 @@ TEST(TextServiceDllSecureChild, NoWindowNoMarkAndTheFlagStays) {
   ComApartment com;
   TipDll dll(tipDllPath());
   ASSERT_TRUE(dll.loaded());
-  TsfHost host;
-  HostDocumentMgr* document = host.addDocument({}, u"");
-  host.focus(document);
-  ComPtr<ITfTextInputProcessorEx> processor = createFromDll(dll);
-  ASSERT_TRUE(processor);
-  ASSERT_EQ(host.activate(processor.get(), TF_TMAE_SECUREMODE), S_OK);
+  ActiveDll active;
+  activateFromDll(dll, active, TF_TMAE_SECUREMODE);
+  TsfHost& host = active.host;
+  HostDocumentMgr* document = active.document;
+  ComPtr<ITfTextInputProcessorEx>& processor = active.processor;
   EXPECT_EQ(messageWindowOfThisThread(), nullptr);
   EXPECT_EQ(GetPropW(host.window(document), L"Selvarine.Lang"), nullptr);
   ASSERT_EQ(host.deactivate(), S_OK);

@@ -212,27 +212,20 @@ TEST_F(TextServiceTest, ActivationSetsUpEverythingAndDeactivationTakesItAllBack)
   EXPECT_EQ(service_->Deactivate(), S_OK);
 }
 
-TEST_F(TextServiceTest, AThreadManagerWithoutSourceFailsAndLeavesNothing) {
-  makeHost({.noSource = true});
-  document_ = host_->addDocument({}, u"");
-  host_->focus(document_);
-  makeService();
-  EXPECT_EQ(host_->activate(service_, 0), E_FAIL);
-  EXPECT_EQ(host_->advisedSinks(), 0);
-  EXPECT_EQ(service_->messageWindow(), nullptr);
-  EXPECT_EQ(langMark(host_->window(document_)), 0u);
-  EXPECT_EQ(service_->Deactivate(), S_OK);
-}
-
-TEST_F(TextServiceTest, AFailingKeySinkAdviseFailsAndLeavesNothing) {
-  makeHost({.failKeySinkAdvise = true});
-  document_ = host_->addDocument({}, u"");
-  host_->focus(document_);
-  makeService();
-  EXPECT_EQ(host_->activate(service_, 0), E_FAIL);
-  EXPECT_EQ(host_->advisedSinks(), 0);
-  EXPECT_EQ(service_->messageWindow(), nullptr);
-  EXPECT_EQ(langMark(host_->window(document_)), 0u);
+TEST_F(TextServiceTest, AFailedAdviseFailsActivationAndLeavesNothing) {
+  for (HostOptions options : {HostOptions{.noSource = true}, HostOptions{.failKeySinkAdvise = true}}) {
+    SCOPED_TRACE(options.noSource ? "no ITfSource" : "AdviseKeyEventSink fails");
+    makeHost(options);
+    document_ = host_->addDocument({}, u"");
+    host_->focus(document_);
+    makeService();
+    EXPECT_EQ(host_->activate(service_, 0), E_FAIL);
+    EXPECT_EQ(host_->advisedSinks(), 0);
+    EXPECT_EQ(service_->messageWindow(), nullptr);
+    EXPECT_EQ(langMark(host_->window(document_)), 0u);
+    EXPECT_EQ(service_->Deactivate(), S_OK);
+    finish();
+  }
 }
 
 TEST_F(TextServiceTest, DeactivatingMidCompositionCommitsTheTextWithoutItsAttribute) {
