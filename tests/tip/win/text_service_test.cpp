@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "core/settings_snapshot.h"
 #include "tests/tip/host/app_window_recorder.h"
 #include "tests/tip/host/fakes.h"
@@ -93,6 +94,7 @@ class TextServiceTest : public ::testing::Test {
 
   void TearDown() override {
     if (service_ != nullptr) finish();
+    setDebugLogEnabled(false);
     host_.reset();
     holder_.reset();
     local_.reset();
@@ -349,6 +351,7 @@ TEST_F(TextServiceTest, ANewGenerationIsAppliedAndAModeChangeEndsTheCompositionF
 
   EXPECT_EQ(service_->settingsGeneration(), 1u);
   EXPECT_NE(session_.last.optionBits & (1u << 7), 0u);  // VNI
+  EXPECT_NE(session_.last.optionBits & (1u << 12), 0u);  // word history in an ordinary app
   EXPECT_EQ(service_->hotkeyKind(), SwitchHotkey::AltZ);
   EXPECT_TRUE(host_->preservedKeyRegistered(kPreservedKeyGuid));
   EXPECT_FALSE(session_.inPlace);
@@ -359,6 +362,19 @@ TEST_F(TextServiceTest, ANewGenerationIsAppliedAndAModeChangeEndsTheCompositionF
   int applies = session_.applies;
   service_->applySettings(false);
   EXPECT_EQ(session_.applies, applies);
+}
+
+TEST_F(TextServiceTest, ABuiltInDirectApplicationLosesTheWordHistoryWhateverTheUserChose) {
+  SettingsRecord record;
+  record.contextualEnglish = 1;
+  record.appModes["windowsterminal.exe"] = AppMode::InPlace;
+  writeSettings(record, kBaseStamp);
+  platform_.ownImage = L"C:\\Apps\\WindowsTerminal.exe";
+  activateOnDocument(u"");
+  EXPECT_EQ(holder_->currentAppMode(), AppMode::InPlace);
+  EXPECT_EQ(session_.last.optionBits & (1u << 12), 0u);
+  EXPECT_NE(session_.last.optionBits & (1u << 8), 0u);
+  EXPECT_TRUE(session_.last.retroAsHint);
 }
 
 TEST_F(TextServiceTest, TheAltZToggleIsStoredAndPostedAndRestoredAtTheNextFocusChange) {
@@ -503,6 +519,22 @@ TEST_F(TextServiceTest, TheSuspendMessageReachesTheObject) {
   EXPECT_EQ(service_->suspended(), 1u);
   SendMessageW(service_->messageWindow(), kTipSuspendMessage, 0, 0);
   EXPECT_EQ(service_->suspended(), 0u);
+}
+
+TEST_F(TextServiceTest, DecisionsGoToTheDebugLogWhenItIsOn) {
+  SettingsRecord record;
+  record.debugLogging = 1;
+  writeSettings(record, kBaseStamp);
+  activateOnDocument(u"");
+  session_.keys = 3;
+  host_->focus(host_->addDocument({}, u""));
+  finish();
+  flushLogRepeats();
+  std::string log = host::readFileUtf8(folder_ + L"\\profile\\AppData\\Local\\Selvarine\\debug.log");
+  EXPECT_NE(log.find("[tip] activated in notepad.exe rule 1"), std::string::npos) << log;
+  EXPECT_NE(log.find("[tip] focus changed mid-word -> word dropped (3 keys, other window)"), std::string::npos) << log;
+  EXPECT_NE(log.find("[tip] applang restore notepad.exe -> vi from default"), std::string::npos) << log;
+  EXPECT_NE(log.find("[tip] deactivated"), std::string::npos) << log;
 }
 
 // ---- The holder on its own ---------------------------------------------------------------
