@@ -404,8 +404,14 @@ TEST_F(TextServiceTest, TheAltZToggleIsStoredAndPostedAndRestoredAtTheNextFocusC
   ASSERT_EQ(app_.commandsOf(10).size(), 1u);
 
   writeAppLanguage(L"notepad.exe", 1);
-  host_->focus(host_->addDocument({}, u""));
+  app_.clear();
+  HostDocumentMgr* next = host_->addDocument({}, u"");
+  host_->focus(next);
   EXPECT_TRUE(holder_->vietnamese());
+  EXPECT_EQ(langMark(host_->window(next)), 1u);
+  // The tray icon follows the new window's state.
+  ASSERT_EQ(app_.commandsOf(6).size(), 1u);
+  EXPECT_EQ(app_.commandsOf(6)[0].lParam, 1u);
 }
 
 TEST_F(TextServiceTest, ARefusedRegistryWriteAsksTheAppWithTheProcessId) {
@@ -585,6 +591,36 @@ TEST_F(TextServiceTest, ATouchedFileRaisesTheGenerationOnceAcrossThreads) {
   // An older stamp is a change too: the clock may have been set back.
   writeSettings(record, kBaseStamp);
   EXPECT_EQ(holder_->reloadSettingsIfChanged(), 11u);
+}
+
+TEST_F(TextServiceTest, TwoTextServicesOnTwoThreadsTakeEachNewFileOnce) {
+  SettingsRecord record;
+  for (uint32_t round = 1; round <= 4; ++round) {
+    record.vniMode = static_cast<uint8_t>(round & 1);
+    writeSettings(record, kBaseStamp + round * 10000000ull);
+    uint32_t applied[2] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+      threads.emplace_back([&, t] {
+        host::ComApartment com;
+        FakeTypingSession::State state;
+        TsfHost threadHost;
+        threadHost.focus(threadHost.addDocument({}, u""));
+        TextService* service = TextService::create(*holder_, std::make_unique<FakeTypingSession>(state), nullptr);
+        if (service == nullptr || threadHost.activate(service, 0) != S_OK) return;
+        for (int i = 0; i < 3; ++i) service->applySettings(false);
+        applied[t] = service->settingsGeneration();
+        threadHost.deactivate();
+        service->Release();
+        threadHost.shutdown();
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_EQ(holder_->generation(), round);
+    EXPECT_EQ(applied[0], round);
+    EXPECT_EQ(applied[1], round);
+    EXPECT_EQ(holder_->currentSettings()->vniMode, round & 1);
+  }
 }
 
 }  // namespace
