@@ -41,6 +41,26 @@ class SystemTipPlatform final : public TipPlatform {
     return processId;
   }
 
+  bool integrityRid(DWORD processId, DWORD& rid) override {
+    HANDLE process = processId == 0 ? GetCurrentProcess()
+                                    : OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr) return false;
+    HANDLE token = nullptr;
+    bool ok = OpenProcessToken(process, TOKEN_QUERY, &token) != FALSE;
+    if (processId != 0) CloseHandle(process);
+    if (!ok) return false;
+    alignas(TOKEN_MANDATORY_LABEL) unsigned char buffer[128];
+    DWORD size = 0;
+    ok = GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof(buffer), &size) != FALSE;
+    CloseHandle(token);
+    if (!ok) return false;
+    PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
+    UCHAR count = *GetSidSubAuthorityCount(sid);
+    if (count == 0) return false;
+    rid = *GetSidSubAuthority(sid, count - 1u);
+    return true;
+  }
+
   LSTATUS setDwordValue(HKEY key, const wchar_t* name, DWORD value) override {
     return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
   }
@@ -51,6 +71,15 @@ class SystemTipPlatform final : public TipPlatform {
 TipPlatform& systemTipPlatform() {
   static SystemTipPlatform platform;
   return platform;
+}
+
+bool appIntegrityAtLeastOurs(TipPlatform& platform, HWND appWindow) {
+  DWORD ours = kMediumIntegrityRid;
+  if (!platform.integrityRid(0, ours)) ours = kMediumIntegrityRid;
+  DWORD appProcess = platform.windowProcessId(appWindow);
+  DWORD theirs = 0;
+  if (appProcess == 0 || !platform.integrityRid(appProcess, theirs)) return false;
+  return theirs >= ours;
 }
 
 std::wstring fileNameOfPath(const std::wstring& path) {

@@ -20,6 +20,7 @@ class FakeTipPlatform final : public TipPlatform {
   std::wstring ownImage = L"C:\\Apps\\Notepad.exe";
   std::map<DWORD, std::wstring> images;  // other processes
   std::map<HWND, DWORD> windowOwners;    // windows said to belong to another process
+  std::map<DWORD, DWORD> integrity;  // process (0: this one) -> RID; absent: unreadable
   LSTATUS setValueResult = ERROR_SUCCESS;
   int setValueCalls = 0;
 
@@ -33,6 +34,12 @@ class FakeTipPlatform final : public TipPlatform {
     auto found = windowOwners.find(window);
     if (found != windowOwners.end()) return found->second;
     return window == nullptr ? 0 : GetCurrentProcessId();
+  }
+  bool integrityRid(DWORD processId, DWORD& rid) override {
+    auto found = integrity.find(processId);
+    if (found == integrity.end()) return false;
+    rid = found->second;
+    return true;
   }
   LSTATUS setDwordValue(HKEY key, const wchar_t* name, DWORD value) override {
     ++setValueCalls;
