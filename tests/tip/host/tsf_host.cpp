@@ -577,7 +577,6 @@ class HostThreadMgr final : public Counted<ITfThreadMgrEx, ITfSource, ITfKeystro
     }
     if (IsEqualIID(iid, IID_ITfSource) && !host_.options_.noSource) return give(static_cast<ITfSource*>(this), out);
     if (IsEqualIID(iid, IID_ITfKeystrokeMgr)) return give(static_cast<ITfKeystrokeMgr*>(this), out);
-    if (IsEqualIID(iid, IID_ITfCompartmentMgr)) return give(static_cast<ITfCompartmentMgr*>(compartments_), out);
     *out = nullptr;
     return E_NOINTERFACE;
   }
@@ -738,10 +737,16 @@ HRESULT HostContext::QueryInterface(REFIID iid, void** out) {
   if (IsEqualIID(iid, IID_ITfContextComposition) && !profile_.noComposition) {
     return give(static_cast<ITfContextComposition*>(this), out);
   }
-  if (IsEqualIID(iid, IID_ITfCompartmentMgr)) return give(static_cast<ITfCompartmentMgr*>(compartments_), out);
+  if (IsEqualIID(iid, IID_ITfCompartmentMgr)) return give(static_cast<ITfCompartmentMgr*>(this), out);
   *out = nullptr;
   return E_NOINTERFACE;
 }
+
+HRESULT HostContext::GetCompartment(REFGUID guid, ITfCompartment** compartment) {
+  return compartments_->GetCompartment(guid, compartment);
+}
+HRESULT HostContext::ClearCompartment(TfClientId id, REFGUID guid) { return compartments_->ClearCompartment(id, guid); }
+HRESULT HostContext::EnumCompartments(IEnumGUID** guids) { return compartments_->EnumCompartments(guids); }
 
 bool HostContext::checkCookie(TfEditCookie cookie, bool write, const char* call) {
   if (cookie_ == 0 || cookie != cookie_) {

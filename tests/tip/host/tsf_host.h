@@ -139,8 +139,7 @@ class TsfHost {
 };
 
 // The context, with its document, for tests that look inside.
-class HostContext final : public ITfContext, public ITfSource, public ITfContextComposition {
-  // (ITfCompartmentMgr is answered by a separate object the context owns.)
+class HostContext final : public ITfContext, public ITfSource, public ITfContextComposition, public ITfCompartmentMgr {
  public:
   HostContext(TsfHost& host, HostDocumentMgr* documentMgr, const HostProfile& profile, const std::u16string& text);
 
@@ -195,6 +194,11 @@ class HostContext final : public ITfContext, public ITfSource, public ITfContext
                                             IEnumITfCompositionView** compositions) override;
   HRESULT STDMETHODCALLTYPE TakeOwnership(TfEditCookie ec, ITfCompositionView* view, ITfCompositionSink* sink,
                                           ITfComposition** composition) override;
+
+  // ITfCompartmentMgr, kept by an object the context owns
+  HRESULT STDMETHODCALLTYPE GetCompartment(REFGUID guid, ITfCompartment** compartment) override;
+  HRESULT STDMETHODCALLTYPE ClearCompartment(TfClientId id, REFGUID guid) override;
+  HRESULT STDMETHODCALLTYPE EnumCompartments(IEnumGUID** guids) override;
 
   // The host's own access for a test helper, outside the text service's sessions.
   HRESULT runHostSession(ITfEditSession* session, DWORD flags);
