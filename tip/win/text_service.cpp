@@ -111,6 +111,8 @@ TextService::~TextService() {
   // Released without a Deactivate: the window must not keep pointing at this object,
   // or a message the app posts later would reach freed memory.
   sln::tip::destroyMessageWindow(std::exchange(messageWindow_, nullptr));
+  removeLangMark();
+  removeTypedWordMark();
   releaseHeldComposition();
   unadviseTextEditSink();
   releaseInto(threadMgr_);

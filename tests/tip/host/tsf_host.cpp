@@ -1259,6 +1259,14 @@ std::string TsfHost::leakReport() const {
 }
 
 void TsfHost::shutdown() {
+  releaseObjects();
+  for (auto& [document, window] : windows_) {
+    if (window != nullptr) DestroyWindow(window);
+  }
+  windows_.clear();
+}
+
+void TsfHost::releaseObjects() {
   if (shutDown_) return;
   shutDown_ = true;
   processor_.reset();
@@ -1272,10 +1280,6 @@ void TsfHost::shutdown() {
   threadMgrObject_->dropAll();
   for (HostDocumentMgr* document : documents_) document->Release();
   documents_.clear();
-  for (auto& [document, window] : windows_) {
-    if (window != nullptr) DestroyWindow(window);
-  }
-  windows_.clear();
   focus_ = nullptr;
   threadMgrObject_->Release();
   threadMgrObject_ = nullptr;

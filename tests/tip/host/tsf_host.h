@@ -116,6 +116,8 @@ class TsfHost {
   std::string leakReport() const;
   // Drops the host's own references; afterwards every host object must be gone.
   void shutdown();
+  // The same, but the field windows stay until shutdown or the host's end.
+  void releaseObjects();
 
   // The source of the thread manager: the sink a cookie names, or a violation when the
   // cookie was unadvised.

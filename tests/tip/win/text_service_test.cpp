@@ -511,12 +511,15 @@ TEST_F(TextServiceTest, ReleasedWithoutDeactivateTheWindowNoLongerReachesTheObje
   activateOnDocument(u"");
   HWND window = service_->messageWindow();
   ASSERT_NE(window, nullptr);
+  HWND root = host_->window(document_);
+  ASSERT_NE(langMark(root), 0u);
   std::exchange(service_, nullptr)->Release();
   // The host still holds the sinks the object never unadvised; dropping them ends it.
-  host_->shutdown();
+  host_->releaseObjects();
   host_->ledger().violations.clear();
   EXPECT_FALSE(IsWindow(window));
   EXPECT_FALSE(PostMessageW(window, kTipSuspendMessage, 1, 0));
+  EXPECT_EQ(langMark(root), 0u);
 }
 
 TEST_F(TextServiceTest, TheSuspendMessageReachesTheObject) {
