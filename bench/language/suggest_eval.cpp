@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/input_engine.h"
 #include "core/option_bits.h"
 #include "core/unicode.h"
 #include "core/utf.h"
@@ -19,16 +20,10 @@
 #include "language/syllable_index.h"
 #include "language/word_lists.h"
 
-#if __has_include("core/input_engine.h")
-#include "core/input_engine.h"
-#define SLN_EVAL_HAS_ENGINE 1
-#endif
 
 namespace {
 
 using namespace sln;
-
-#ifdef SLN_EVAL_HAS_ENGINE
 
 constexpr uint32_t kOptions = option_bits::kEnglishLists;
 
@@ -400,8 +395,6 @@ int run(const char* path, size_t lineLimit) {
   return 0;
 }
 
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -411,11 +404,5 @@ int main(int argc, char** argv) {
   }
   size_t limit = SIZE_MAX;
   if (argc >= 4 && std::string(argv[2]) == "--lines") limit = size_t(std::strtoull(argv[3], nullptr, 10));
-#ifdef SLN_EVAL_HAS_ENGINE
   return run(argv[1], limit);
-#else
-  (void)limit;
-  std::fprintf(stderr, "sln-suggest-eval needs the input engine, which this build does not have\n");
-  return 2;
-#endif
 }
