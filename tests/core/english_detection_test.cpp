@@ -99,11 +99,78 @@ TEST(EnglishRestore, Table) {
       {"address ", "address "},
       {"wow ", "wow "},
       {"ok ", "ok "},
+      {"didn't ", "didn't "},               // did + n before the apostrophe
+      {"guess ", "guess "},                 // a doubled last key of a listed word
+      {"boss ", "boss "},
+      {"off ", "of "},                      // ... unless what is left is English itself
+      {"keep ", "keep "},                   // kêp: a stop rime needs the acute or dot below
+      {"kepj ", "kẹp "},
+      {"i have been ", "i have been "},     // been after have in an English context
+      {"been ", "bên "},
+      {"the test ", "the test "},           // a common word in an English context
+      {"vieetj test ", "việt tét "},
+      {"the vieetj test ", "the việt tét "},  // a Vietnamese word ends the English context
+      {"ISN'T ", "ISN'T "},
+      {"VIEETJ ", "VIỆT "},
+      {"DDUWOWNGF ", "ĐƯỜNG "},
+      {"email ", "email "},
+      {"zoom ", "zoom "},
+      {"if ", "ì "},
+      {"if ", "if ", b::kEnglishByFrequency},  // if: English 212 against Vietnamese 139
+      {"tieengs anh ", "tiếng anh "},
   };
   for (const Case& c : cases) {
     EnglishTypist t((defaultEngineOptions() | c.optionsOn) & ~c.optionsOff);
     t.type(c.keys);
     EXPECT_EQ(t.field(), c.field) << "keys " << c.keys;
+  }
+}
+
+TEST(EnglishRestore, NoticeForARestoredVietnameseWord) {
+  EnglishTypist t(defaultEngineOptions() & ~b::kCollisionPrefersVietnamese);
+  t.type("test");
+  EngineEdit edit;
+  engineCommitWithKey(&t.engine(), true, ' ', &edit);
+  EXPECT_EQ(edit.kind, EditKind::Edit);
+  RestoreNotice notice;
+  ASSERT_TRUE(takeRestoreNotice(&t.engine(), &notice));
+  EXPECT_EQ(std::u16string(notice.keys, size_t(notice.keysLength)), u"test");
+  EXPECT_EQ(std::u16string(notice.vietnamese, size_t(notice.vietnameseLength)), u"tét");
+  EXPECT_FALSE(takeRestoreNotice(&t.engine(), &notice));
+
+  // A word that was never Vietnamese-looking gives no notice.
+  EnglishTypist plain(defaultEngineOptions());
+  plain.type("error");
+  engineCommitWithKey(&plain.engine(), true, ' ', &edit);
+  EXPECT_FALSE(takeRestoreNotice(&plain.engine(), &notice));
+}
+
+TEST(EnglishRestore, CapitalSplitWhileTyping) {
+  EnglishTypist t(defaultEngineOptions());
+  t.type("TruowngfTHPT");
+  EXPECT_EQ(t.field(), "TrườngTHPT");
+  EXPECT_EQ(t.engine().capitalSplit, 8);
+  t.type("<<<<");  // the run gone, the split goes with it
+  EXPECT_EQ(t.field(), "Trường");
+  EXPECT_EQ(t.engine().capitalSplit, -1);
+  EXPECT_EQ(findCapitalSplit(t.engine()), -1);
+}
+
+TEST(EnglishContext, ClassesOfCommittedWords) {
+  struct Case {
+    const char* keys;
+    bool englishContext;
+  } cases[] = {
+      {"the ", true},           // a function word
+      {"good ", false},         // one English word
+      {"good man ", true},      // two in a row
+      {"the vieetj ", false},   // Vietnamese ends it
+      {"the bar ", true},       // a short English word keeps it
+  };
+  for (const Case& c : cases) {
+    EnglishTypist t(defaultEngineOptions());
+    t.type(c.keys);
+    EXPECT_EQ(t.engine().englishContext != 0, c.englishContext) << c.keys;
   }
 }
 
