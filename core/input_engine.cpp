@@ -142,6 +142,21 @@ void recomputeStop(InputEngine& e) {
   e.keyCount = saved;
 }
 
+// A trailing run of capitals after a Vietnamese word is typed literally (TrườngTHPT).
+bool applyCapitalSplit(InputEngine& e) {
+  switch (capitalSplitChange(e)) {
+    case CapitalSplitChange::Apply:
+      replayWithToneCheck(e);
+      return true;
+    case CapitalSplitChange::Rederive:
+      recomputeStop(e);
+      replayWithToneCheck(e);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void diffWords(InputEngine& e, EngineEdit& out) {
   int p = 0;
   while (p < e.shownCount && p < e.renderedCount && e.shown[p] == e.rendered[p]) ++p;
