@@ -408,6 +408,25 @@ TEST_F(TypingSessionTest, BackspaceReopensIntoACompositionWhenComposing) {
   EXPECT_EQ(text(sink), "viết ");
 }
 
+TEST_F(TypingSessionTest, BackspaceAfterARestoreBringsTheVietnameseBack) {
+  StringTextSink sink(u"x ");
+  type(sink, "was ");
+  ASSERT_EQ(text(sink), "x was ");  // restored to its keys at the space
+  ASSERT_TRUE(s.retroUndoPair.present);
+  EXPECT_EQ(s.retroUndoPair.kind, UndoKind::RestoreUndo);
+  type(sink, "\b");
+  EXPECT_EQ(text(sink), "x ứa ");  // the space stays
+  EXPECT_EQ(count("restore undo: Vietnamese put back by backspace"), 1);
+  EXPECT_EQ(s.restoreUndoCount, 1u);
+  EXPECT_FALSE(wantsKey(s, test::keyEventFor(U'\b')));
+  type(sink, "\b");
+  EXPECT_EQ(text(sink), "x ứa");
+  // Any other key after the restore discards the undo.
+  sink.setText(u"");
+  type(sink, "was a\b\b");
+  EXPECT_EQ(text(sink), "was");
+}
+
 TEST_F(TypingSessionTest, BackspaceAfterARetroRewriteRevertsIt) {
   setSessionOptions(s, s.options | option_bits::kWordHistory);
   s.retroAsHint = 0;
