@@ -181,6 +181,9 @@ bool tryReEditByToneKey(TypingSession& s, TextSink& sink, char16_t key) {
     return false;
   }
   if (isFieldLetter(sink.charAfterCaret())) return false;
+  // Most words start after a separator: one unit tells, without a longer read.
+  s.scratchText = sink.textBeforeCaret(1);
+  if (s.scratchText.empty() || !isFieldLetter(s.scratchText.back())) return false;
   s.scratchText = sink.textBeforeCaret(13);
   const std::u16string& t = s.scratchText;
   size_t letters = 0;
