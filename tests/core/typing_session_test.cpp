@@ -333,7 +333,9 @@ TEST(ShortcutLookupTest, CaseAdaptation) {
     std::u16string out;
     const bool found = lookupShortcut(table, c.key, out);
     EXPECT_EQ(found, c.want != nullptr) << utf16ToUtf8(c.key);
-    if (found && c.want) EXPECT_EQ(utf16ToUtf8(out), c.want) << utf16ToUtf8(c.key);
+    if (found && c.want) {
+      EXPECT_EQ(utf16ToUtf8(out), c.want) << utf16ToUtf8(c.key);
+    }
   }
   std::u16string out;
   EXPECT_FALSE(lookupWordShortcut(table, u"btw", u"btw", u'#', out));
@@ -548,6 +550,19 @@ TEST_F(TypingSessionTest, NothingTypedReachesTheLog) {
     EXPECT_EQ(line.find("qqq"), std::string::npos) << line;
     EXPECT_EQ(line.find("bbb"), std::string::npos) << line;
   }
+}
+
+// The hook's sinks can read nothing: the session never asks, yet types and expands.
+TEST_F(TypingSessionTest, BlindHostIsNeverRead) {
+  const ShortcutTable table = {{u"btw", u"by the way"}, {u":)", u"☺"}};
+  s.shortcuts = &table;
+  setSessionOptions(s, s.options | option_bits::kWordHistory);
+  SinkBehaviour b;
+  b.blind = true;
+  StringTextSink sink(u"", b);
+  type(sink, "vieetj btw :) was \bchaof\b\b ");
+  EXPECT_EQ(sink.reads, 0u);
+  EXPECT_EQ(text(sink), "việt by the way ☺ wasch ");  // no undo or re-entry without a read
 }
 
 TEST_F(TypingSessionTest, ReopenWordForDirectTyping) {
