@@ -52,21 +52,6 @@ bool readShortcuts(const char* path, sln::ShortcutTable& table) {
   return true;
 }
 
-// "\b" becomes U+0008 (Backspace), "\\" one backslash; anything else stays.
-std::u32string unescapeKeys(const std::string& line) {
-  const std::u32string raw = sln::utf8ToUtf32(line);
-  std::u32string keys;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == U'\\' && i + 1 < raw.size() && (raw[i + 1] == U'b' || raw[i + 1] == U'\\')) {
-      keys.push_back(raw[i + 1] == U'b' ? U'\b' : U'\\');
-      ++i;
-    } else {
-      keys.push_back(raw[i]);
-    }
-  }
-  return keys;
-}
-
 struct Typist {
   sln::TypingSession session;
   sln::test::StringTextSink sink;
@@ -75,7 +60,7 @@ struct Typist {
   void typeLine(const std::string& line) {
     sln::resetTypingSession(session);
     sink.setText(u"");
-    sln::test::typeKeys(session, sink, std::u32string_view(unescapeKeys(line)));
+    sln::test::typeKeys(session, sink, std::u32string_view(sln::test::unescapeKeys(line)));
     const std::string text = sln::utf16ToUtf8(sink.text());
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);

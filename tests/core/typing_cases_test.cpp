@@ -43,18 +43,6 @@ std::vector<TypingCase> loadCases() {
   return cases;
 }
 
-std::u32string unescape(const std::string& keys) {
-  std::u32string raw = utf8ToUtf32(keys), out;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == U'\\' && i + 1 < raw.size() && (raw[i + 1] == U'b' || raw[i + 1] == U'\\')) {
-      out.push_back(raw[++i] == U'b' ? U'\b' : U'\\');
-    } else {
-      out.push_back(raw[i]);
-    }
-  }
-  return out;
-}
-
 // The options column as sln-type reads it.
 struct CaseSettings {
   SettingsRecord settings;
@@ -144,7 +132,7 @@ TEST(TypingCasesTest, TableIsThere) { EXPECT_GE(loadCases().size(), 20u); }
 TEST(TypingCasesTest, EngineTypesTheTable) {
   for (const TypingCase& t : loadCases()) {
     if (t.sessionOnly) continue;
-    EXPECT_EQ(typeThroughEngine(settingsFor(t.options), unescape(t.keys)), t.want) << t.options << " | " << t.keys;
+    EXPECT_EQ(typeThroughEngine(settingsFor(t.options), test::unescapeKeys(t.keys)), t.want) << t.options << " | " << t.keys;
   }
 }
 
@@ -152,7 +140,7 @@ TEST(TypingCasesTest, EngineTypesTheTable) {
 TEST(TypingCasesTest, SessionTypesTheTableInPlaceAndComposed) {
   for (const TypingCase& t : loadCases()) {
     const CaseSettings c = settingsFor(t.options);
-    const std::u32string keys = unescape(t.keys);
+    const std::u32string keys = test::unescapeKeys(t.keys);
     EXPECT_EQ(typeThroughSession(c, keys, c.composition), t.want) << t.options << " | " << t.keys;
     EXPECT_EQ(typeThroughSession(c, keys, !c.composition), t.want) << "other mode: " << t.options << " | " << t.keys;
   }

@@ -33,6 +33,19 @@ class StoreOnlySink : public StringTextSink {
   int windowShowsText(std::u16string_view) override { return 0; }
 };
 
+// The engine's pending offer, as it would stand right after the words it rewrites.
+void offerRetro(TypingSession& s, std::u16string_view oldText, std::u16string_view newText, uint8_t direction) {
+  RetroOffer& o = s.engine->offer;
+  o = RetroOffer{};
+  std::copy(oldText.begin(), oldText.end(), o.oldText);
+  std::copy(newText.begin(), newText.end(), o.newText);
+  o.oldLength = o.deleteCount = int32_t(oldText.size());
+  o.newLength = int32_t(newText.size());
+  o.wordCount = 1;
+  o.direction = direction;
+  s.engine->retroPending = 1;
+}
+
 class TypingSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -435,17 +448,7 @@ TEST_F(TypingSessionTest, BackspaceAfterARetroRewriteRevertsIt) {
   StringTextSink sink;
   type(sink, "cos ");
   ASSERT_EQ(text(sink), "có ");
-  // The engine's offer as it stands one space after the word.
-  RetroOffer& o = s.engine->offer;
-  o = RetroOffer{};
-  const std::u16string oldText = u"có ", newText = u"cos ";
-  std::copy(oldText.begin(), oldText.end(), o.oldText);
-  std::copy(newText.begin(), newText.end(), o.newText);
-  o.oldLength = o.deleteCount = int32_t(oldText.size());
-  o.newLength = int32_t(newText.size());
-  o.wordCount = 1;
-  o.direction = 0;
-  s.engine->retroPending = 1;
+  offerRetro(s, u"có ", u"cos ", 0);
   type(sink, ",");
   EXPECT_EQ(text(sink), "cos ,");
   EXPECT_EQ(s.retroWordCount, 1u);
@@ -462,15 +465,7 @@ TEST_F(TypingSessionTest, RetroRewriteOfferedAsAHint) {
   s.retroAsHint = 1;
   StringTextSink sink(u"xem ");
   type(sink, "cos ");
-  RetroOffer& o = s.engine->offer;
-  o = RetroOffer{};
-  const std::u16string oldText = u"có ", newText = u"cos ";
-  std::copy(oldText.begin(), oldText.end(), o.oldText);
-  std::copy(newText.begin(), newText.end(), o.newText);
-  o.oldLength = o.deleteCount = int32_t(oldText.size());
-  o.newLength = int32_t(newText.size());
-  o.wordCount = 1;
-  s.engine->retroPending = 1;
+  offerRetro(s, u"có ", u"cos ", 0);
   type(sink, "!");
   EXPECT_EQ(text(sink), "xem có !");  // nothing applied
   EXPECT_EQ(count("retro: offered"), 1);
@@ -489,16 +484,7 @@ TEST_F(TypingSessionTest, RetroFlipBackToVietnameseIsLogged) {
   setSessionOptions(s, s.options | option_bits::kWordHistory);
   StringTextSink sink(u"cos ");
   s.reentryArmed = 1;
-  RetroOffer& o = s.engine->offer;
-  o = RetroOffer{};
-  const std::u16string oldText = u"cos ", newText = u"có ";
-  std::copy(oldText.begin(), oldText.end(), o.oldText);
-  std::copy(newText.begin(), newText.end(), o.newText);
-  o.oldLength = o.deleteCount = int32_t(oldText.size());
-  o.newLength = int32_t(newText.size());
-  o.wordCount = 1;
-  o.direction = 1;
-  s.engine->retroPending = 1;
+  offerRetro(s, u"cos ", u"có ", 1);
   type(sink, "\n");
   EXPECT_EQ(text(sink), "có \n");
   EXPECT_EQ(count("retro: flip-back applied"), 1);

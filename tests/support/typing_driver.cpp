@@ -54,6 +54,19 @@ void typeKeys(TypingSession& session, StringTextSink& sink, std::u32string_view 
   }
 }
 
+std::u32string unescapeKeys(std::string_view utf8) {
+  const std::u32string raw = utf8ToUtf32(utf8);
+  std::u32string keys;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == U'\\' && i + 1 < raw.size() && (raw[i + 1] == U'b' || raw[i + 1] == U'\\')) {
+      keys.push_back(raw[++i] == U'b' ? U'\b' : U'\\');
+    } else {
+      keys.push_back(raw[i]);
+    }
+  }
+  return keys;
+}
+
 void typeKeys(TypingSession& session, StringTextSink& sink, std::string_view keys) {
   typeKeys(session, sink, std::u32string_view(utf8ToUtf32(keys)));
 }
