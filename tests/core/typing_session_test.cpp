@@ -491,6 +491,44 @@ TEST_F(TypingSessionTest, RetroFlipBackToVietnameseIsLogged) {
   EXPECT_FALSE(s.retroUndoPair.present);  // only a character key can be undone
 }
 
+// The engine's own offers, from real phrases.
+TEST_F(TypingSessionTest, EnglishPhraseRewrittenAndRevertedByBackspace) {
+  s.retroAsHint = 0;
+  StringTextSink sink;
+  type(sink, "is this good");
+  const std::string before = text(sink);
+  ASSERT_EQ(before, "í thí good");
+  type(sink, " ");  // good makes the run read as English
+  EXPECT_EQ(text(sink), "is this good ");
+  EXPECT_EQ(s.retroWordCount, 2u);
+  type(sink, "\b");
+  EXPECT_EQ(count("retro: reverted by backspace"), 1);
+  EXPECT_EQ(text(sink), before + " ");
+}
+
+TEST_F(TypingSessionTest, EnglishPhraseOfferedAsAHint) {
+  ASSERT_TRUE(s.retroAsHint);  // the default: contextual English on, retroactive English off
+  StringTextSink sink(u"x ");
+  type(sink, "is this good");
+  type(sink, " ");
+  EXPECT_EQ(text(sink), "x í thí good ");  // nothing applied
+  EXPECT_EQ(count("retro: offered"), 1);
+  EXPECT_EQ(utf16ToUtf8(s.retroHint.newText), "is this good ");
+  EXPECT_EQ(utf16ToUtf8(s.retroHint.oldText), "í thí good ");
+  EXPECT_EQ(utf16ToUtf8(s.retroHint.display), "is this");
+  EXPECT_EQ(s.retroHint.wordCount, 2u);
+  type(sink, "x");
+  EXPECT_TRUE(s.retroHint.display.empty());  // one key only
+}
+
+TEST_F(TypingSessionTest, FrequencyRestoreFlipsBackToVietnamese) {
+  setSessionOptions(s, s.options | option_bits::kEnglishByFrequency);
+  StringTextSink sink;
+  type(sink, "if ra ");
+  EXPECT_EQ(text(sink), "ì ra ");
+  EXPECT_EQ(count("retro: flip-back applied"), 1);
+}
+
 // ---- Re-edit by a tone key --------------------------------------------------------------
 
 TEST_F(TypingSessionTest, ToneKeyReachesBackIntoAnEarlierWord) {
