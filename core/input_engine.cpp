@@ -314,12 +314,7 @@ bool shownEqualsKeys(const InputEngine& e) {
   return true;
 }
 
-bool isAllW(const InputEngine& e) {
-  if (e.keyCount < 3 || shownEqualsKeys(e)) return false;
-  for (int i = 0; i < e.keyCount; ++i)
-    if (e.keys[i] != 'w' && e.keys[i] != 'W') return false;
-  return true;
-}
+bool isAllW(const InputEngine& e) { return isAllWWord(e); }
 
 // A tone typed before a final c, p or t that the rendering could not place: the word
 // would lose a typed key (text shows tet), so the commit gives the keys back.
