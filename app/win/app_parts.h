@@ -1,0 +1,170 @@
+// The pieces the app's start-up and window reach: this file's defaults do the Windows work that
+// belongs to start-up and the window, and stand in (doing nothing) for pieces built elsewhere
+// (one-shot modes, keyboard list, welcome and settings windows, updater, tray, toast, hook).
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/app_controller.h"
+#include "app/settings_store.h"
+#include "app/startup_options.h"
+#include "app/win/prediction_watch.h"
+
+namespace sln::app {
+
+struct AppTray;
+
+// Process-wide state of one run, owned by the UI thread.
+struct AppRuntime {
+  HINSTANCE instance = nullptr;
+  bool portable = false;
+  HWND window = nullptr;
+  HWND rememberedForeground = nullptr;  // the window the user typed in before the app's own
+  std::unique_ptr<IniFiles> iniFiles;
+  std::unique_ptr<SettingsBackend> store;
+  std::u16string localDataFolder;  // installed copy only
+  AppController* controller = nullptr;
+  UINT taskbarCreated = 0;
+  UINT instanceMessage = 0;
+  bool uiEnglish = false;
+  std::atomic<bool> defaultVietnamese{true};  // read by the hook thread
+  PredictionWatch prediction;
+};
+
+struct ProfileState {
+  bool registered = false;  // our profile is in the system
+  bool enabled = false;     // it is in the user's keyboard list
+};
+
+class AppParts : public AppHost {
+ public:
+  AppRuntime* runtime = nullptr;  // set by the start-up before the first call
+
+  // One-shot modes of the installed copy; returns the exit code.
+  virtual int runOneShotMode(const StartupOptions& options) = 0;
+  virtual void runPerUserSetup(uint32_t source) = 0;
+  // Settings of this run.
+  virtual void loadSettings() = 0;
+  virtual bool gameModeOn() = 0;
+  virtual void clearGameMode() = 0;
+  virtual bool systemTextPrediction() = 0;
+  virtual bool debugLogging() = 0;
+  virtual bool autoUpdateCheck() = 0;
+  virtual void setShowTrayIcon() = 0;
+  virtual void onSettingsApplied() = 0;
+  // Keyboard list.
+  virtual bool runningAsLocalSystem() = 0;
+  virtual ProfileState queryProfile() = 0;
+  virtual bool addKeyboard() = 0;
+  virtual bool makeKeyboardDefault() = 0;
+  virtual bool selectKeyboard() = 0;
+  virtual void rememberPreviousKeyboard() = 0;
+  // Windows and services started at the end of start-up.
+  virtual void rememberForeground() = 0;
+  virtual void startHookControl() = 0;
+  virtual void watchTextPrediction() = 0;
+  virtual void exportAppLanguageFileAtStart() = 0;
+  virtual void showWelcome() = 0;
+  virtual void startAutoUpdateCheck() = 0;
+  virtual bool settingsOrWelcomeOpen() = 0;
+  virtual bool textToolBusy() = 0;
+  // Message loop hooks of the settings and welcome windows.
+  virtual bool preTranslateMessage(MSG& msg) = 0;
+  // Filters of game mode and the text-service job intake; true when the message was taken.
+  virtual bool filterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
+  virtual void onUpdateResult(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  virtual void onTextPredictionChanged() = 0;
+  // The retry of a tray icon the shell refused.
+  virtual void onTrayRetryTimer() = 0;
+  // A message box without owner: UiText textId with UiText 0 as caption.
+  virtual void showMessage(uint32_t textId, bool warning) = 0;
+};
+
+// The defaults: real Windows calls for start-up and the window, nothing for later pieces.
+class DefaultAppParts : public AppParts {
+ public:
+  AppSettings& settings() override { return settings_; }
+  bool saveSettings() override;
+  void setDefaultAppLanguage(bool vietnamese) override { runtime->defaultVietnamese = vietnamese; }
+  void setUiEnglish(bool english) override { runtime->uiEnglish = english; }
+  void publishSettingsToHook() override {}
+  void applyGameModeSettings() override {}
+  void updateTrayIcon() override;
+  void showTrayMenu() override;
+  void trayClick() override;
+  void deleteBalloonIcon() override;
+  void showToast(bool vietnamese) override;
+  bool notificationState(uint32_t& state) override;
+  bool typingSuspended() override { return false; }
+  void openSettingsWindow(int) override {}
+  void refreshSettingsWindow() override {}
+  void startManualUpdateCheck() override {}
+  void hookHandover(bool, bool) override {}
+  void textToolStatus(uint64_t) override {}
+  std::string appKeyOfProcess(uint32_t processId) override;
+  void storeAppLanguage(const std::string& appKey, bool vietnamese) override;
+  bool storedAppLanguage(const std::string& appKey, bool defaultVietnamese) override;
+  void exportAppLanguageFile() override {}
+  ForegroundApp foregroundApp() override;
+  bool switchToVietnameseFromOtherKeyboard(std::string_view, bool) override { return false; }
+  bool hasAppWindow() override { return runtime && runtime->window; }
+  bool registerHotkey(int id, uint32_t modifiers, uint32_t key) override;
+  void unregisterHotkey(int id) override;
+  void releaseLearnedModelIfOff() override {}
+  void saveLearnedWords() override {}
+  void flushLogRepeats() override;
+  void endGameModeWatches() override {}
+  void destroyToast() override;
+  void removeTrayIcon() override;
+  void unwatchTextPrediction() override { runtime->prediction.unwatch(); }
+  void stopHookThread() override {}
+  void postQuit(int code) override { PostQuitMessage(code); }
+  bool logEnabled() override;
+  void log(std::string_view component, std::string_view text) override;
+
+  int runOneShotMode(const StartupOptions&) override { return 0; }
+  void runPerUserSetup(uint32_t) override {}
+  void loadSettings() override;
+  bool gameModeOn() override { return settings_.gameMode != 0; }
+  void clearGameMode() override { settings_.gameMode = 0; }
+  bool systemTextPrediction() override { return settings_.systemTextPrediction != 0; }
+  bool debugLogging() override { return settings_.debugLogging != 0; }
+  bool autoUpdateCheck() override { return settings_.autoUpdateCheck != 0; }
+  void setShowTrayIcon() override { settings_.showTrayIcon = 1; }
+  void onSettingsApplied() override {}
+  bool runningAsLocalSystem() override;
+  ProfileState queryProfile() override { return {}; }
+  bool addKeyboard() override { return false; }
+  bool makeKeyboardDefault() override { return false; }
+  bool selectKeyboard() override { return false; }
+  void rememberPreviousKeyboard() override;
+  void rememberForeground() override;
+  void startHookControl() override {}
+  void watchTextPrediction() override;
+  void exportAppLanguageFileAtStart() override {}
+  void showWelcome() override {}
+  void startAutoUpdateCheck() override {}
+  bool settingsOrWelcomeOpen() override { return false; }
+  bool textToolBusy() override { return false; }
+  bool preTranslateMessage(MSG&) override { return false; }
+  bool filterMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
+  void onUpdateResult(UINT, WPARAM, LPARAM) override {}
+  void onTextPredictionChanged() override;
+  void onTrayRetryTimer() override;
+  void showMessage(uint32_t textId, bool warning) override;
+
+  DefaultAppParts();
+  ~DefaultAppParts() override;
+  // The tray, made once the app window and its controller exist; none before.
+  AppTray* tray();
+
+ protected:
+  SettingsRecord settings_;
+  std::unique_ptr<AppTray> tray_;
+};
+
+}  // namespace sln::app
