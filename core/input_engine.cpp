@@ -144,6 +144,7 @@ void recomputeStop(InputEngine& e) {
 
 // A trailing run of capitals after a Vietnamese word is typed literally (TrườngTHPT).
 bool applyCapitalSplit(InputEngine& e) {
+  if (e.capitalSplit < 0 && (e.keyCount < 3 || !isUpperAscii(uint8_t(e.keys[0])))) return false;
   switch (capitalSplitChange(e)) {
     case CapitalSplitChange::Apply:
       replayWithToneCheck(e);
