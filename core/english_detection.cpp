@@ -335,6 +335,9 @@ bool looksEnglish(InputEngine& e) {
       // guess, boss, kiss: a doubled last key gives the literal letter, but when what is left
       // is no English word (unlike of from off) the keys were the English word.
       if (listWord && !shownIsEnglishWord(e)) return true;
+      // borrow, cheese, kissed: what is left after the undo is neither Vietnamese nor an
+      // English word, and the keys begin an English word.
+      if (!shownIsEnglishWord(e) && hasEnglishPrefix(e)) return true;
       if (e.freeUndo && listWord) return true;
       if (elongationSplit(e, e.letterCount, e.tone) > 0) return false;
       if (e.toneWasLiteralised && e.undoKeySeen < 0) return true;

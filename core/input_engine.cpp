@@ -144,6 +144,7 @@ void recomputeStop(InputEngine& e) {
 
 // A trailing run of capitals after a Vietnamese word is typed literally (TrườngTHPT).
 bool applyCapitalSplit(InputEngine& e) {
+  if (e.capitalSplit < 0 && (e.keyCount < 3 || !isUpperAscii(uint8_t(e.keys[0])))) return false;
   switch (capitalSplitChange(e)) {
     case CapitalSplitChange::Apply:
       replayWithToneCheck(e);
@@ -314,12 +315,7 @@ bool shownEqualsKeys(const InputEngine& e) {
   return true;
 }
 
-bool isAllW(const InputEngine& e) {
-  if (e.keyCount < 3 || shownEqualsKeys(e)) return false;
-  for (int i = 0; i < e.keyCount; ++i)
-    if (e.keys[i] != 'w' && e.keys[i] != 'W') return false;
-  return true;
-}
+bool isAllW(const InputEngine& e) { return isAllWWord(e); }
 
 // A tone typed before a final c, p or t that the rendering could not place: the word
 // would lose a typed key (text shows tet), so the commit gives the keys back.

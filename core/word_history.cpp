@@ -189,6 +189,7 @@ bool buildRetroOffer(InputEngine& e, const int* indexes, int count, uint8_t dire
     if (!ok) return false;
     if (rewritten) ++next;
   }
+  if (oldLength >= kRetroTextUnits - 1 || newLength >= kRetroTextUnits - 1) return false;
   int p = 0;
   while (p < oldLength && p < newLength && o.oldText[p] == o.newText[p]) ++p;
   std::memmove(o.oldText, o.oldText + p, sizeof(char16_t) * size_t(oldLength - p));

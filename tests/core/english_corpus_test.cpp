@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/english_lists_data.h"
 #include "core/key_transform.h"
 #include "core/utf.h"
 #include "tests/support/english_typist.h"
@@ -110,6 +111,26 @@ TEST(EnglishCorpus, FrequentEnglishWordsStayEnglish) {
   }
   std::printf("English: %zu of %zu unchanged\n", kWords - misses.size(), kWords);
   for (const std::string& m : misses) std::printf("  miss: %s\n", m.c_str());
+  // Most misses are valid Vietnamese syllables (is -> í) kept because collisions prefer
+  // Vietnamese by default; far more would mean the lists or the restore order broke.
+  EXPECT_LE(misses.size(), 150u);
+}
+
+// Rare syllables too: no Telex syllable is given back as its keys at the word end.
+TEST(EnglishCorpus, NoTelexSyllableIsRestored) {
+  std::vector<std::string> restored;
+  for (size_t b = 0; b < kTelexSyllableList.blockCount; ++b) {
+    const WordListBlock& k = kTelexSyllableList.blocks[b];
+    for (int i = 0; i < k.count; ++i) {
+      std::string keys(k.words + size_t(i) * k.length, k.length);
+      EnglishTypist t(defaultEngineOptions());
+      t.type(keys.c_str());
+      EngineEdit edit;
+      engineCommitWithKey(&t.engine(), true, ' ', &edit);
+      if (edit.kind == EditKind::Edit) restored.push_back(keys);
+    }
+  }
+  EXPECT_TRUE(restored.empty()) << restored.size() << " restored, first " << restored.front();
 }
 
 }  // namespace

@@ -103,6 +103,11 @@ TEST(EnglishRestore, Table) {
       {"guess ", "guess "},                 // a doubled last key of a listed word
       {"boss ", "boss "},
       {"off ", "of "},                      // ... unless what is left is English itself
+      {"marry ", "mary "},
+      {"borrow ", "borrow "},               // doubled keys inside words with an English beginning
+      {"terrific ", "terrific "},
+      {"cheese ", "cheese "},
+      {"kissed ", "kissed "},
       {"keep ", "keep "},                   // kêp: a stop rime needs the acute or dot below
       {"kepj ", "kẹp "},
       {"i have been ", "i have been "},     // been after have in an English context
