@@ -315,7 +315,7 @@ void trigramSearch(const LanguageModel& model, const ToneRestoreOptions& options
         for (size_t z = 0; z < nz; ++z) {
           double mz = s.m[y * nz + z], pz = s.p[y * nz + z];
           double top = std::max(mz, model.empty() ? mz : s.topModel[z]) + (anyTriple ? std::max(pz, options.phraseBoost) : pz);
-          double bottom = std::min(mz, lambda * floor) + pz;
+          double bottom = std::min(mz, lambda * floor) + (anyTriple ? std::min(pz, options.phraseBoost) : pz);
           spread = std::max(spread, top - bottom);
         }
         s.cut[y] = best - spread - 1e-9;
@@ -350,7 +350,7 @@ void trigramSearch(const LanguageModel& model, const ToneRestoreOptions& options
               break;
             }
             if (zi >= 0) {
-              row[zi] = lambda * std::max(double(model.unigram(uint32_t(it.id))) + it.value, floor);
+              row[zi] = lambda * std::max(double(model.unigram(uint32_t(it.id)) + it.value), floor);
               pointFrom = size_t(zi) + 1;
             }
           }
@@ -409,8 +409,8 @@ bool adjacent(const ToneToken& first, const ToneToken& second) {
 }  // namespace
 
 int isTonePunctuation(char32_t cp) {
-  for (size_t i = 0; i < kTonePunctuation.size(); ++i)
-    if (kTonePunctuation[i] == cp) return int(i);
+  for (size_t i = 0; i < tonePunctuation.size(); ++i)
+    if (tonePunctuation[i] == cp) return int(i);
   return -1;
 }
 

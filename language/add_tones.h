@@ -42,10 +42,10 @@ struct ToneToken {
 };
 
 // The code points that may stand before or after a word.
-inline constexpr std::u32string_view kTonePunctuation =
+inline constexpr std::u32string_view tonePunctuation =
     U".,;:!?\"'()[]{}\u2026\u201C\u201D\u2018\u2019-\u2013\u2014\u00AB\u00BB";
 
-// Index in kTonePunctuation, or -1.
+// Index in tonePunctuation, or -1.
 int isTonePunctuation(char32_t cp);
 
 // The tokens of the text with their word shape (classes are filled by restoreTones).

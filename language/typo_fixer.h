@@ -34,10 +34,10 @@ class KeyComposer {
   virtual std::u32string compose(std::u32string_view keys) = 0;
 };
 
-// The composer over the input engine. The engine is not in this tree yet: until it is, this
-// gives null and compose() hands the keys back unchanged.
+// A private input engine with the option bits; null when it cannot be created (then compose()
+// hands the keys back unchanged).
 std::unique_ptr<KeyComposer> makeEngineComposer(int32_t optionBits);
-// The engine's common-English test; false for every word until English detection is in this tree.
+// The engine's common English words (lower-case ASCII).
 bool isCommonEnglishWord(std::string_view asciiLower);
 
 class LexiconSource final : public Source {

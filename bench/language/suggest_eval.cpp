@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/input_engine.h"
 #include "core/option_bits.h"
 #include "core/unicode.h"
 #include "core/utf.h"
@@ -19,16 +20,10 @@
 #include "language/syllable_index.h"
 #include "language/word_lists.h"
 
-#if __has_include("core/input_engine.h")
-#include "core/input_engine.h"
-#define SLN_EVAL_HAS_ENGINE 1
-#endif
 
 namespace {
 
 using namespace sln;
-
-#ifdef SLN_EVAL_HAS_ENGINE
 
 constexpr uint32_t kOptions = option_bits::kEnglishLists;
 
@@ -209,7 +204,7 @@ int run(const char* path, size_t lineLimit) {
 
   SuggestionService service([&] { return data; });
   SuggestionService serviceNoLm([&] { return static_cast<const LanguageData*>(&noModel); });
-  Latency latTypo, latComplete, latNext;
+  Latency latTypo, latComplete, latNext, latTones;
   Engine engine;
   Rng rng;
   Offensive offensive;
@@ -224,10 +219,14 @@ int run(const char* path, size_t lineLimit) {
   long kindJobs[4] = {}, kindCorrect[4] = {};
   long untouchedJobs = 0, falseAlarms = 0, untouchedWords = 0;
 
-  Timed complete{&latComplete, &service}, nextWord{&latNext, &service}, typo{&latTypo, &service};
+  Timed complete{&latComplete, &service}, nextWord{&latNext, &service}, typo{&latTypo, &service},
+      tones{&latTones, &service};
   long wordCounter = 0;
   for (const std::u32string& line : lines) {
     std::vector<Token> toks = tokens(line);
+    // Tones for the line written without marks (the hint's span, at most 200 units).
+    std::u16string bare = utf32ToUtf16(composeNfc(stripMarks(line)));
+    offensive.check(tones(job(2, 0, bare.substr(0, 200))), U"", U"");
     std::u32string typed;  // the line up to the caret
     for (size_t i = 0; i < toks.size(); ++i) {
       const Token& t = toks[i];
@@ -392,15 +391,14 @@ int run(const char* path, size_t lineLimit) {
   std::printf("typo false alarms: %ld of %ld untouched words that trigger a job (%.2f%%; %ld words of 3-10 keys)\n",
               falseAlarms, untouchedJobs, pc(double(falseAlarms), double(untouchedJobs)), untouchedWords);
   std::printf("offensive answers with the filter on: %ld\n", offensive.count);
-  std::printf("latency p50/p99 (us): typo %.1f/%.1f, completion %.1f/%.1f, next word %.1f/%.1f\n", latTypo.pct(0.5),
-              latTypo.pct(0.99), latComplete.pct(0.5), latComplete.pct(0.99), latNext.pct(0.5), latNext.pct(0.99));
+  std::printf("latency p50/p99 (us): typo %.1f/%.1f, tones %.1f/%.1f, completion %.1f/%.1f, next word %.1f/%.1f\n",
+              latTypo.pct(0.5), latTypo.pct(0.99), latTones.pct(0.5), latTones.pct(0.99), latComplete.pct(0.5),
+              latComplete.pct(0.99), latNext.pct(0.5), latNext.pct(0.99));
   std::printf("completion top-1: %.2f%%  keystrokes saved: %.2f%%  typo precision: %.2f%%  typo false alarms: %.2f%%\n",
               pc(double(correct), double(offers)), pc(double(saved), double(totalKeys)),
               pc(double(typoCorrect), double(typoAnswered)), pc(double(falseAlarms), double(untouchedJobs)));
   return 0;
 }
-
-#endif
 
 }  // namespace
 
@@ -411,11 +409,5 @@ int main(int argc, char** argv) {
   }
   size_t limit = SIZE_MAX;
   if (argc >= 4 && std::string(argv[2]) == "--lines") limit = size_t(std::strtoull(argv[3], nullptr, 10));
-#ifdef SLN_EVAL_HAS_ENGINE
   return run(argv[1], limit);
-#else
-  (void)limit;
-  std::fprintf(stderr, "sln-suggest-eval needs the input engine, which this build does not have\n");
-  return 2;
-#endif
 }

@@ -65,7 +65,7 @@ TEST(CaretContext, ValidAndInvalidContexts) {
   std::u32string long25(25, U'a'), long24(24, U'a');
   EXPECT_EQ(describe(parseCaretContext(U"x " + long25 + U" em ", U"", false)), "|em|-");
   EXPECT_EQ(describe(parseCaretContext(long25 + U" ", U"", false)), "invalid");
-  EXPECT_EQ(describe(parseCaretContext(long24 + U" ", U"", false)), "|" + utf32ToUtf8(long24) + "|-");
+  EXPECT_EQ(describe(parseCaretContext(long24 + U" ", U"", false)), "|aaaaaaaaaaaaaaaaaaaaaaaa|-");
   // A text cut at its start does not give its first token.
   EXPECT_EQ(describe(parseCaretContext(U"ông bà ", U"", false, true)), "|bà|-");
   EXPECT_EQ(describe(parseCaretContext(U"bà ", U"", false, true)), "invalid");

@@ -1,22 +1,13 @@
-// The typo fixer's key composer over the input engine, and the engine's common-English test.
-// Built against the engine and its English lists when they are part of this tree; until then the
-// stand-ins below apply (compose hands the keys back, no word counts as common English).
-#include "language/typo_fixer.h"
-
+// The typo fixer's key composer over a private input engine, and the engine's common-English test.
 #include <algorithm>
 #include <new>
 
-#if __has_include("core/english_detection.h")
 #include "core/english_detection.h"
-#endif
-#if __has_include("core/input_engine.h")
 #include "core/input_engine.h"
-#define SLN_TYPO_HAS_ENGINE 1
-#endif
+#include "language/typo_fixer.h"
 
 namespace sln::app::typo {
 
-#ifdef SLN_TYPO_HAS_ENGINE
 namespace {
 
 class EngineComposer final : public KeyComposer {
@@ -57,14 +48,7 @@ std::unique_ptr<KeyComposer> makeEngineComposer(int32_t optionBits) {
   if (composer == nullptr) destroyInputEngine(engine);
   return composer;
 }
-#else
-std::unique_ptr<KeyComposer> makeEngineComposer(int32_t) { return nullptr; }
-#endif
 
-#if __has_include("core/english_detection.h")
 bool isCommonEnglishWord(std::string_view word) { return sln::isCommonEnglishWord(word.data(), int(word.size())); }
-#else
-bool isCommonEnglishWord(std::string_view) { return false; }
-#endif
 
 }  // namespace sln::app::typo
