@@ -16,6 +16,8 @@
 
 namespace sln::app {
 
+struct AppTray;
+
 // Process-wide state of one run, owned by the UI thread.
 struct AppRuntime {
   HINSTANCE instance = nullptr;
@@ -76,6 +78,8 @@ class AppParts : public AppHost {
   virtual bool filterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
   virtual void onUpdateResult(UINT message, WPARAM wParam, LPARAM lParam) = 0;
   virtual void onTextPredictionChanged() = 0;
+  // The retry of a tray icon the shell refused.
+  virtual void onTrayRetryTimer() = 0;
   // A message box without owner: UiText textId with UiText 0 as caption.
   virtual void showMessage(uint32_t textId, bool warning) = 0;
 };
@@ -89,11 +93,11 @@ class DefaultAppParts : public AppParts {
   void setUiEnglish(bool english) override { runtime->uiEnglish = english; }
   void publishSettingsToHook() override {}
   void applyGameModeSettings() override {}
-  void updateTrayIcon() override {}
-  void showTrayMenu() override {}
-  void trayClick() override {}
+  void updateTrayIcon() override;
+  void showTrayMenu() override;
+  void trayClick() override;
   void deleteBalloonIcon() override;
-  void showToast(bool) override {}
+  void showToast(bool vietnamese) override;
   bool notificationState(uint32_t& state) override;
   bool typingSuspended() override { return false; }
   void openSettingsWindow(int) override {}
@@ -114,8 +118,8 @@ class DefaultAppParts : public AppParts {
   void saveLearnedWords() override {}
   void flushLogRepeats() override;
   void endGameModeWatches() override {}
-  void destroyToast() override {}
-  void removeTrayIcon() override {}
+  void destroyToast() override;
+  void removeTrayIcon() override;
   void unwatchTextPrediction() override { runtime->prediction.unwatch(); }
   void stopHookThread() override {}
   void postQuit(int code) override { PostQuitMessage(code); }
@@ -150,10 +154,17 @@ class DefaultAppParts : public AppParts {
   bool filterMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
   void onUpdateResult(UINT, WPARAM, LPARAM) override {}
   void onTextPredictionChanged() override;
+  void onTrayRetryTimer() override;
   void showMessage(uint32_t textId, bool warning) override;
+
+  DefaultAppParts();
+  ~DefaultAppParts() override;
+  // The tray, made once the app window and its controller exist; none before.
+  AppTray* tray();
 
  protected:
   SettingsRecord settings_;
+  std::unique_ptr<AppTray> tray_;
 };
 
 }  // namespace sln::app

@@ -2,6 +2,7 @@
 #include "app/win/app_window.h"
 
 #include "app/app_version.h"
+#include "app/tray_controller.h"
 #include "app/win/settings_store_win.h"
 #include "app/win/single_instance.h"
 #include "sln_version.h"
@@ -56,6 +57,8 @@ LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam, AppParts
         parts.deleteBalloonIcon();
       } else if (wParam == kIdleTrimTimer) {
         onIdleTrimTimer(window, parts);
+      } else if (wParam == kTrayRetryTimerId) {
+        parts.onTrayRetryTimer();
       }
       return 0;
     case kAppCommandMessage:

@@ -1,5 +1,6 @@
 // The default pieces of the app: Windows calls of start-up and the window; later pieces do nothing yet.
 #include "app/win/app_parts.h"
+#include "app/win/app_tray.h"
 
 #include <shellapi.h>
 
@@ -19,15 +20,6 @@ bool DefaultAppParts::saveSettings() {
   const std::u16string& folder = runtime->localDataFolder;
   return app::saveSettings(*runtime->store, settings_,
                            [&folder](std::string_view bytes) { return publishSettingsSnapshot(folder, bytes); });
-}
-
-void DefaultAppParts::deleteBalloonIcon() {
-  if (!runtime->window) return;
-  NOTIFYICONDATAW data = {};
-  data.cbSize = sizeof(data);
-  data.hWnd = runtime->window;
-  data.uID = 2;
-  Shell_NotifyIconW(NIM_DELETE, &data);
 }
 
 bool DefaultAppParts::notificationState(uint32_t& state) {
@@ -97,6 +89,7 @@ void DefaultAppParts::rememberForeground() {
   if (foreground == GetDesktopWindow() || foreground == GetShellWindow()) return;
   if (foreground && GetWindowThreadProcessId(foreground, &pid) && pid != GetCurrentProcessId()) {
     runtime->rememberedForeground = foreground;
+    if (AppTray* t = tray()) t->rememberAtStart(foreground);
   }
 }
 

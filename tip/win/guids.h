@@ -42,3 +42,11 @@ inline constexpr GuidText kCategories[] = {
 };
 
 }  // namespace sln::tip
+
+namespace sln::tip {
+
+// The Alt+Z switch key registered with the keystroke manager.
+inline constexpr GUID kPreservedKeyGuid = {
+    0x89fcd694, 0x1d9e, 0x40f6, {0xa3, 0xf9, 0x22, 0x58, 0x44, 0xdb, 0xac, 0xa0}};
+
+}  // namespace sln::tip

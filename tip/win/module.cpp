@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "tip/win/message_window.h"
+
 namespace sln::tip {
 namespace {
 
@@ -20,8 +22,7 @@ void setModuleInstance(HINSTANCE instance) { gInstance = instance; }
 HINSTANCE moduleInstance() { return gInstance; }
 
 void releaseModuleResources() {
-  // The message window and caret hint window classes are unregistered here once the
-  // text service registers them.
+  unregisterMessageWindowClass();
 }
 
 }  // namespace sln::tip

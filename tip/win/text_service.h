@@ -1,8 +1,18 @@
-// Creation of the text service object for the class factory.
+// The text service object: activation, deactivation, settings and the thread-manager,
+// text-edit and composition sinks of one thread.
 #pragma once
 
 #include <windows.h>
 #include <objbase.h>
+
+#include <memory>
+
+#include "core/settings_record.h"
+#include "tip/typing_session_port.h"
+#include "tip/win/app_command.h"
+#include "tip/win/com_object.h"
+#include "tip/win/settings_holder.h"
+#include "tip/win/tsf_declarations.h"
 
 namespace sln::tip {
 
@@ -10,5 +20,128 @@ namespace sln::tip {
 // new object's answer to iid. The creation reference is always dropped, so a refused
 // interface destroys the object again.
 HRESULT createTextService(IUnknown* outer, REFIID iid, void** out);
+
+inline constexpr TfClientId kNoClientId = 0;
+inline constexpr DWORD kNoCookie = TF_INVALID_COOKIE;
+inline constexpr uint8_t kNoPostedState = 255;
+inline constexpr wchar_t kLangMarkProperty[] = L"Selvarine.Lang";
+inline constexpr wchar_t kTypedWordProperty[] = L"Selvarine.TypedWord";
+inline constexpr wchar_t kSuspendProperty[] = L"Selvarine.Suspend";
+
+class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgrEventSink, ITfTextEditSink,
+                                           ITfKeyEventSink, ITfCompositionSink, ITfDisplayAttributeProvider> {
+ public:
+  // Null when the session has no engine.
+  static TextService* create(SettingsHolder& holder, std::unique_ptr<TypingSessionPort> session,
+                             std::unique_ptr<CaretHintPort> hints);
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  HRESULT STDMETHODCALLTYPE Activate(ITfThreadMgr* threadMgr, TfClientId clientId) override;
+  HRESULT STDMETHODCALLTYPE Deactivate() override;
+  HRESULT STDMETHODCALLTYPE ActivateEx(ITfThreadMgr* threadMgr, TfClientId clientId, DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE OnInitDocumentMgr(ITfDocumentMgr*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnUninitDocumentMgr(ITfDocumentMgr*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnSetFocus(ITfDocumentMgr* focus, ITfDocumentMgr* previous) override;
+  HRESULT STDMETHODCALLTYPE OnPushContext(ITfContext* context) override;
+  HRESULT STDMETHODCALLTYPE OnPopContext(ITfContext* context) override;
+  HRESULT STDMETHODCALLTYPE OnEndEdit(ITfContext* context, TfEditCookie cookie, ITfEditRecord* record) override;
+  HRESULT STDMETHODCALLTYPE OnSetFocus(BOOL foreground) override;
+  HRESULT STDMETHODCALLTYPE OnTestKeyDown(ITfContext* context, WPARAM key, LPARAM flags, BOOL* eaten) override;
+  HRESULT STDMETHODCALLTYPE OnKeyDown(ITfContext* context, WPARAM key, LPARAM flags, BOOL* eaten) override;
+  HRESULT STDMETHODCALLTYPE OnTestKeyUp(ITfContext* context, WPARAM key, LPARAM flags, BOOL* eaten) override;
+  HRESULT STDMETHODCALLTYPE OnKeyUp(ITfContext* context, WPARAM key, LPARAM flags, BOOL* eaten) override;
+  HRESULT STDMETHODCALLTYPE OnPreservedKey(ITfContext* context, REFGUID guid, BOOL* eaten) override;
+  HRESULT STDMETHODCALLTYPE OnCompositionTerminated(TfEditCookie cookie, ITfComposition* composition) override;
+  HRESULT STDMETHODCALLTYPE EnumDisplayAttributeInfo(IEnumTfDisplayAttributeInfo** out) override;
+  HRESULT STDMETHODCALLTYPE GetDisplayAttributeInfo(REFGUID guid, ITfDisplayAttributeInfo** out) override;
+
+  // Used by the edit sessions and the later key road.
+  void applySettings(bool force);
+  void holdComposition(ITfComposition* composition, ITfContext* context);
+  void endCompositionAsync();
+  void commitWordAsync(ITfContext* context);
+  void adviseTextEditSink(ITfDocumentMgr* documentMgr);
+  void unadviseTextEditSink();
+  void toggleVietnameseEnglish();
+  void updatePreservedKey();
+  void publishLangMark();
+  void removeLangMark();
+  void removeTypedWordMark();
+  // Drops the held composition and its context without any edit.
+  void releaseHeldComposition();
+  // The message window's handlers.
+  void onSuspendMessage(WPARAM suspend);
+
+  ITfComposition* heldComposition() const { return composition_; }
+  ITfContext* compositionContext() const { return compositionContext_; }
+  HWND messageWindow() const { return messageWindow_; }
+  TfGuidAtom inputAttributeAtom() const { return inputAtom_; }
+  TfGuidAtom misspelledAttributeAtom() const { return misspelledAtom_; }
+  uint32_t settingsGeneration() const { return settingsGeneration_; }
+  SwitchHotkey hotkeyKind() const { return hotkeyKind_; }
+  bool preservedKeyRegistered() const { return preservedKeyRegistered_; }
+  bool gameModeInForce() const { return gameModeInForce_; }
+  uint32_t suspended() const { return suspended_; }
+  TypingSessionPort& session() { return *session_; }
+  SettingsHolder& holder() { return holder_; }
+
+ private:
+  TextService(SettingsHolder& holder, std::unique_ptr<TypingSessionPort> session,
+              std::unique_ptr<CaretHintPort> hints);
+  ~TextService() override;
+
+  HRESULT activateSteps(ITfThreadMgr* threadMgr, TfClientId clientId, DWORD flags);
+  void registerDisplayAttributes();
+  void createMessageWindow();
+  void destroyMessageWindow();
+  void releaseHandover(HWND focus);
+  void followWebViewHost();
+  // A context pushed or popped: the text-edit sink follows the top, the word is lost.
+  void contextChanged(const char* change);
+  HWND focusRoot() const;
+  bool postCommand(AppCommand command, LPARAM lParam);
+  void logLine(const std::string& message) const;
+
+  SettingsHolder& holder_;
+  std::unique_ptr<TypingSessionPort> session_;
+  std::unique_ptr<CaretHintPort> hints_;
+
+  ITfThreadMgr* threadMgr_ = nullptr;
+  TfClientId clientId_ = kNoClientId;
+  bool console_ = false;
+  DWORD threadMgrCookie_ = kNoCookie;
+  bool keySinkAdvised_ = false;
+  bool preservedKeyRegistered_ = false;
+  ITfContext* editSinkContext_ = nullptr;
+  DWORD editSinkCookie_ = kNoCookie;
+  ITfComposition* composition_ = nullptr;
+  ITfContext* compositionContext_ = nullptr;
+  TfGuidAtom inputAtom_ = 0;
+  TfGuidAtom misspelledAtom_ = 0;
+
+  std::shared_ptr<const SettingsRecord> settings_;
+  uint32_t settingsGeneration_ = 0;
+  SwitchHotkey hotkeyKind_ = SwitchHotkey::CtrlShift;
+  bool gameModeInForce_ = false;
+  uint32_t suspended_ = 0;
+  bool chordArmed_ = false;
+  bool preservedKeyPressed_ = false;
+  uint32_t keyCounter_ = 0;
+
+  HWND langMarkWindow_ = nullptr;
+  uint8_t lastPostedState_ = kNoPostedState;
+  HWND lastPostedWindow_ = nullptr;
+  HWND typedWordWindow_ = nullptr;
+  uint32_t typedWordValue_ = 0;
+  bool publishTypedWord_ = false;
+  bool handedOver_ = false;
+  bool handoverRequested_ = false;
+  HWND requestWindow_ = nullptr;
+  bool requestWasWpf_ = false;
+  bool wordPassed_ = false;
+  HWND lastFocusWindow_ = nullptr;
+
+  HWND messageWindow_ = nullptr;
+};
 
 }  // namespace sln::tip

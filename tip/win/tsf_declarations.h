@@ -58,3 +58,20 @@ inline constexpr GUID GUID_TFCAT_TIPCAP_SECUREMODE = {
     0x49d2f9ce, 0x1f5e, 0x11d7, {0xa6, 0xd3, 0x00, 0x06, 0x5b, 0x84, 0x43, 0x5c}};
 inline constexpr GUID GUID_TFCAT_TIPCAP_COMLESS = {
     0x364215d9, 0x75bc, 0x11d7, {0xa6, 0xef, 0x00, 0x06, 0x5b, 0x84, 0x43, 0x5c}};
+
+// Edit-session results msctf.h of mingw-w64 10 leaves out.
+#ifndef TF_E_SYNCHRONOUS
+#define TF_E_SYNCHRONOUS MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0208)
+#define TF_E_READONLY MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0209)
+#define TF_E_LOCKED MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0500)
+#define TF_S_ASYNC MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x0300)
+#endif
+
+// The composing property; msctf.h declares it but no import library defines it.
+inline constexpr GUID kGuidPropComposing = {
+    0xe12ac060, 0xaf15, 0x11d2, {0xaf, 0xc5, 0x00, 0x10, 0x5a, 0x27, 0x99, 0xb5}};
+
+// The input-scope property of a range; inputscope.h declares it but no import library
+// defines it.
+inline constexpr GUID kGuidPropInputScope = {
+    0x1713dd5a, 0x68e7, 0x4a5b, {0x9a, 0xf6, 0x59, 0x2a, 0x59, 0x5c, 0x77, 0x8d}};

@@ -1,6 +1,5 @@
 // The host side of a text service: creates it through COM as the text framework does
-// and holds it for a test. This is where the document, thread manager, contexts and
-// key delivery of a full text-framework stand-in attach as they are built.
+// and holds it for a test. The text framework that activates it is TsfHost (tsf_host.h).
 #pragma once
 
 #include <windows.h>
