@@ -1,7 +1,7 @@
 // Hint jobs answered newest-first from one slot; learn batches queued and learned from a posted message.
 #include "app/job_intake.h"
 
-#include "app/tip_job_payloads.h"
+#include "core/tip_payloads.h"
 #include "core/utf.h"
 #include "language/word_lists.h"
 
@@ -16,7 +16,7 @@ int64_t JobIntake::onHintPayload(WindowId sender, std::u16string_view senderTitl
   std::u16string_view prefix(kTipWindowTitlePrefix);
   if (sender == 0 || senderTitle.substr(0, prefix.size()) != prefix) return 0;
   SuggestionRequest request;
-  if (!parseSuggestionPayload(bytes, size, request)) return 0;
+  if (parseSuggestionPayload(bytes, size, request) != PayloadStatus::Ok) return 0;
   if (request.kind != kLearnJob) {
     pending_ = true;
     sender_ = sender;
@@ -41,7 +41,7 @@ void JobIntake::onSuggestionJobMessage() {
   const AppSettings& s = host_.settings();
   bool withModel = request.kind == kCompletionJob && learningAllowed();
   std::u16string answer = host_.answerSuggestion(request, s.filterSensitive != 0, withModel);
-  host_.sendReply(sender_, buildSuggestionReply(request.jobId, request.kind, answer));
+  host_.sendReply(sender_, buildSuggestionReply(SuggestionReply{request.jobId, request.kind, 0, std::move(answer)}));
 }
 
 void JobIntake::onLearnBatchMessage() {

@@ -1,7 +1,7 @@
 // The text tools' transformations and the text-tool job.
 #include "app/text_tools.h"
 
-#include "app/tip_job_payloads.h"
+#include "core/tip_payloads.h"
 #include "core/app_mode.h"
 #include "core/unicode.h"
 #include "core/utf.h"
@@ -119,7 +119,7 @@ void TextToolJob::finishTextTool(bool failed, std::string_view message) {
 bool TextToolJob::onSelection(WindowId sender, const void* bytes, size_t size) {
   if (state_ != Requested || sender != tipWindow_) return false;
   TextToolPayload payload;
-  if (!parseTextToolPayload(bytes, size, payload)) return false;
+  if (parseTextToolPayload(bytes, size, payload) != PayloadStatus::Ok) return false;
   if (payload.requestId != requestId_ || payload.tool != tool_) return false;
   host_.killTimer(kTextToolAnswerTimer);
   selection_ = std::move(payload.text);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/tip_payloads.h"
 #include "language/language_data.h"
 #include "language/learned_words.h"
 #include "language/typo_fixer.h"
@@ -14,15 +15,11 @@
 
 namespace sln {
 
-// A parsed hint job. Stand-in for the record the app protocol defines, until its parser is here.
-struct SuggestionRequest {
-  uint32_t jobId = 0;
-  uint32_t kind = 0;  // 1 typo fix, 2 tones, 3 word completion, 4 learning batch
-  uint32_t value = 0;
-  std::u16string text;
-};
-
-enum SuggestionKind : uint32_t { kTypoJob = 1, kTonesJob = 2, kCompletionJob = 3, kLearnJob = 4 };
+// The hint job is the SLH1 payload's record; its kinds as plain numbers.
+inline constexpr uint32_t kTypoJob = 1;
+inline constexpr uint32_t kTonesJob = 2;
+inline constexpr uint32_t kCompletionJob = 3;
+inline constexpr uint32_t kLearnJob = 4;
 
 inline constexpr size_t kCaretReadWindow = 64;  // UTF-16 units the text service reads before the caret
 

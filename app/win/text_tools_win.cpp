@@ -3,7 +3,7 @@
 
 #include "app/app_controller.h"
 #include "app/shell_windows.h"
-#include "app/tip_job_payloads.h"
+#include "core/tip_payloads.h"
 #include "app/win/settings_store_win.h"
 #include "core/utf.h"
 #include "language/win/learned_words_platform_win.h"
@@ -100,7 +100,8 @@ bool WinTextTools::postToolRequest(WindowId tipWindow, uint32_t tool, uint32_t r
 }
 
 bool WinTextTools::sendResult(WindowId tipWindow, uint32_t requestId, uint32_t tool, const std::u16string& text) {
-  std::vector<uint8_t> payload = buildTextToolPayload(requestId, tool, text);
+  std::vector<uint8_t> payload;
+  if (buildTextToolPayload(TextToolPayload{requestId, tool, text}, payload) != PayloadStatus::Ok) return false;
   COPYDATASTRUCT cds = {kTagSls2, static_cast<DWORD>(payload.size()), payload.data()};
   DWORD_PTR answer = 0;
   LRESULT sent = SendMessageTimeoutW(hwnd(tipWindow), WM_COPYDATA, reinterpret_cast<WPARAM>(appWindow_),

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tip_job_payloads.h"
+#include "core/tip_payloads.h"
 #include "core/utf.h"
 
 namespace sln::app {
@@ -86,8 +86,8 @@ TEST_F(JobIntakeTest, OnlyTheNewestOfSeveralJobsIsAnsweredOnce) {
   ASSERT_EQ(host.replies.size(), 1u);
   EXPECT_EQ(host.replies[0].first, 11u);
   EXPECT_TRUE(host.has("answer 3 hoc filter model"));
-  SuggestionRequest reply;
-  ASSERT_TRUE(parseSuggestionPayload(host.replies[0].second.data(), host.replies[0].second.size(), reply));
+  SuggestionReply reply;
+  ASSERT_EQ(parseSuggestionReply(host.replies[0].second.data(), host.replies[0].second.size(), reply), PayloadStatus::Ok);
   EXPECT_EQ(reply.jobId, 3u);
   EXPECT_EQ(reply.kind, 3u);
   EXPECT_EQ(reply.value, 0u);

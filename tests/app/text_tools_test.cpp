@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tip_job_payloads.h"
+#include "core/tip_payloads.h"
 #include "core/utf.h"
 
 namespace sln::app {
@@ -126,7 +126,8 @@ class TextToolJobTest : public ::testing::Test {
   TextToolJob job{host};
 
   bool selection(WindowId sender, uint32_t id, uint32_t tool, const std::u16string& text) {
-    auto bytes = buildTextToolPayload(id, tool, text);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(buildTextToolPayload(TextToolPayload{id, tool, text}, bytes), PayloadStatus::Ok);
     return job.onSelection(sender, bytes.data(), bytes.size());
   }
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app_controller.h"
-#include "app/tip_job_payloads.h"
+#include "core/tip_payloads.h"
 #include "core/utf.h"
 #include "tests/support/win/wine_driver.h"
 #include "text_tool_roles.h"
@@ -110,6 +110,12 @@ LRESULT CALLBACK lineCopyEditProc(HWND window, UINT message, WPARAM wParam, LPAR
   return CallWindowProcW(gRole.editProc, window, message, wParam, lParam);
 }
 
+std::vector<uint8_t> toolPayload(uint32_t id, uint32_t tool, const std::u16string& text) {
+  std::vector<uint8_t> out;
+  (void)buildTextToolPayload(TextToolPayload{id, tool, text}, out);
+  return out;
+}
+
 void sendTo(HWND to, HWND from, uint32_t tag, const std::vector<uint8_t>& bytes, DWORD_PTR* answer = nullptr) {
   COPYDATASTRUCT cds = {tag, static_cast<DWORD>(bytes.size()), const_cast<uint8_t*>(bytes.data())};
   DWORD_PTR result = 0;
@@ -123,25 +129,25 @@ LRESULT CALLBACK fakeTipProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     auto id = static_cast<uint32_t>(lParam);
     HWND appWindow = findTestApp();
     if (gRole.mode == L"tip-answer") {
-      sendTo(appWindow, window, app::kTagSls1, app::buildTextToolPayload(id, tool, u"abc def"));
+      sendTo(appWindow, window, kTagSls1, toolPayload(id, tool, u"abc def"));
     } else if (gRole.mode == L"tip-wrongid") {
       PostMessageW(appWindow, app::kAppCommandMessage, app::kTextToolStatus, ((id + 1) << 4) | 3);
-      sendTo(appWindow, window, app::kTagSls1, app::buildTextToolPayload(id + 1, tool, u"abc def"));
+      sendTo(appWindow, window, kTagSls1, toolPayload(id + 1, tool, u"abc def"));
     }
     return 0;
   }
   if (message == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (cds->dwData == app::kTagSls2) {
-      app::TextToolPayload p;
-      if (!app::parseTextToolPayload(cds->lpData, cds->cbData, p)) return 0;
+    if (cds->dwData == kTagSls2) {
+      TextToolPayload p;
+      if (parseTextToolPayload(cds->lpData, cds->cbData, p) != PayloadStatus::Ok) return 0;
       SetWindowTextW(gRole.edit, reinterpret_cast<const wchar_t*>(p.text.c_str()));
       PostMessageW(findTestApp(), app::kAppCommandMessage, app::kTextToolStatus, (p.requestId << 4) | 3);
       return 1;
     }
-    if (cds->dwData == app::kTagSlh2) {
-      SuggestionRequest reply;
-      if (!app::parseSuggestionPayload(cds->lpData, cds->cbData, reply)) return 0;
+    if (cds->dwData == kTagSlh2) {
+      SuggestionReply reply;
+      if (parseSuggestionReply(cds->lpData, cds->cbData, reply) != PayloadStatus::Ok) return 0;
       SetWindowTextW(gRole.edit, reinterpret_cast<const wchar_t*>(reply.text.c_str()));
       return 1;
     }
@@ -190,7 +196,7 @@ bool runTextToolRole(const std::wstring& role, const std::wstring& args, int& co
       job.push_back(static_cast<uint8_t>(c >> 8));
     }
     DWORD_PTR taken = 0;
-    sendTo(findTestApp(), gRole.tip, app::kTagSlh1, job, &taken);
+    sendTo(findTestApp(), gRole.tip, kTagSlh1, job, &taken);
     if (!taken) SetWindowTextW(gRole.edit, L"not taken");
   }
   ULONGLONG end = GetTickCount64() + 20000;
@@ -448,10 +454,10 @@ TEST_F(TextToolsWin, CraftedHintJobsOnlyTheNewestIsAnswered) {
     return b;
   };
   DWORD_PTR taken = 7;
-  sendTo(appWindow, noColon, app::kTagSlh1, job(1), &taken);
+  sendTo(appWindow, noColon, kTagSlh1, job(1), &taken);
   EXPECT_EQ(taken, 0u);
   for (int i = 0; i < 3; ++i) {
-    sendTo(appWindow, peers[i], app::kTagSlh1, job(10 + i), &taken);
+    sendTo(appWindow, peers[i], kTagSlh1, job(10 + i), &taken);
     EXPECT_EQ(taken, 1u);
   }
   EXPECT_TRUE(tools->intake.jobPending());
