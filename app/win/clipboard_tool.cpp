@@ -336,6 +336,13 @@ bool Worker::run(std::string& outcome) {
     restore();
     return false;
   }
+  AcquireSRWLockExclusive(&shared_.lock);
+  bool abandoned = shared_.abandoned;
+  ReleaseSRWLockExclusive(&shared_.lock);
+  if (abandoned) {
+    outcome = "the app quit first (clipboard restored by it)";
+    return false;
+  }
   DWORD start = GetTickCount();
   while (!state_.rendered && GetTickCount() - start < kClipboardPasteWaitMs) pumpFor(20);
   bool pasted = state_.rendered;

@@ -162,16 +162,19 @@ void WinTextTools::trackTextToolTarget(HWND window) {
 
 void WinTextTools::shutdown() {
   if (!worker_) return;
-  if (WaitForSingleObject(worker_, kClipboardWorkerWaitMs) == WAIT_TIMEOUT && workerShared_) {
+  if (WaitForSingleObject(worker_, workerWaitAtQuitMs) == WAIT_TIMEOUT && workerShared_) {
     ClipboardToolShared& shared = *workerShared_;
+    // Not under the lock: emptying the clipboard sends to the worker's window, and the worker
+    // takes the lock before it touches the clipboard; once abandoned it never reads `saved`.
     AcquireSRWLockExclusive(&shared.lock);
     shared.abandoned = true;
-    if (shared.replaced) {
+    bool replaced = shared.replaced;
+    shared.replaced = false;
+    ReleaseSRWLockExclusive(&shared.lock);
+    if (replaced) {
       restoreClipboard(appWindow_, shared.saved);
-      shared.replaced = false;
       if (logEnabled()) log("text", "text tool: the clipboard worker still runs at quit -> clipboard restored");
     }
-    ReleaseSRWLockExclusive(&shared.lock);
   }
   CloseHandle(worker_);
   worker_ = nullptr;

@@ -44,6 +44,7 @@ class WinTextTools : public TextToolHost, public JobIntakeHost {
   int clipboardMaxFormats = kClipboardSaveMaxFormats;
   void (*clipboardLog)(const std::string&) = nullptr;
   bool (*clipboardModifiersHeld)() = nullptr;
+  DWORD workerWaitAtQuitMs = kClipboardWorkerWaitMs;
 
   // The app window's first filter; true when the message was taken, with the window's result.
   bool handleTipJobMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

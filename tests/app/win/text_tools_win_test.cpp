@@ -69,8 +69,10 @@ bool pumpUntil(Pred pred, DWORD ms) {
 class CountingKeys : public app::ToolKeyInjector {
  public:
   int chords = 0;
+  DWORD pasteDelayMs = 0;  // a worker that hangs before its Ctrl+V
   bool sendCtrlChord(WORD key) override {
     ++chords;
+    if (key == 'V' && pasteDelayMs) Sleep(pasteDelayMs);
     return real_.sendCtrlChord(key);
   }
 
@@ -385,6 +387,23 @@ TEST_F(TextToolsWin, EndsWithNothingTouched) {
     expectUserClipboard();
     child.reset();
   }
+}
+
+TEST_F(TextToolsWin, QuitWhileTheWorkerHangsGivesTheClipboardBack) {
+  HWND target = startTarget(L"select");
+  ASSERT_TRUE(target);
+  setUserClipboard();
+  keys.pasteDelayMs = 700;
+  tools->workerWaitAtQuitMs = 200;
+  tools->startTextTool(1, target, false);
+  // The copy is done and the result is on the clipboard when the worker stalls.
+  ASSERT_TRUE(pumpUntil([this] { return keys.chords == 2; }, 3000));
+  tools->shutdown();
+  EXPECT_TRUE(logged("text: text tool: the clipboard worker still runs at quit -> clipboard restored")) << allLog();
+  expectUserClipboard();
+  // The worker, once it wakes, leaves the restored clipboard alone.
+  EXPECT_TRUE(pumpUntil([this] { return !tools->busy(); }, 5000)) << allLog();
+  expectUserClipboard();
 }
 
 TEST_F(TextToolsWin, TerminalsConsolesAndPasswordsGetNoKeys) {
