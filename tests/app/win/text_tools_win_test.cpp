@@ -17,7 +17,13 @@
 namespace sln::test {
 namespace {
 
-using app::WinTextTools;
+// The real tools with their beeps counted.
+class WinTextTools : public app::WinTextTools {
+ public:
+  using app::WinTextTools::WinTextTools;
+  int beeps = 0;
+  void beep() override { ++beeps; }
+};
 
 constexpr wchar_t kTargetClass[] = L"SlnToolTarget";
 constexpr wchar_t kTestAppClass[] = L"SlnTestAppWindow";
@@ -403,6 +409,35 @@ TEST_F(TextToolsWin, QuitWhileTheWorkerHangsGivesTheClipboardBack) {
   expectUserClipboard();
   // The worker, once it wakes, leaves the restored clipboard alone.
   EXPECT_TRUE(pumpUntil([this] { return !tools->busy(); }, 5000)) << allLog();
+  expectUserClipboard();
+}
+
+TEST_F(TextToolsWin, AddTonesHotkeyTakesTheForegroundButNeverTheShell) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = instance;
+  wc.lpszClassName = L"Shell_TrayWnd";
+  RegisterClassW(&wc);
+  HWND shell = CreateWindowExW(0, L"Shell_TrayWnd", L"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, nullptr, nullptr,
+                               instance, nullptr);
+  SetForegroundWindow(shell);
+  ASSERT_TRUE(pumpUntil([shell] { return GetForegroundWindow() == shell; }, 2000));
+  SendMessageW(appWindow, WM_HOTKEY, app::kAddTonesHotkeyId, 0);
+  EXPECT_EQ(tools->beeps, 1);
+  EXPECT_FALSE(tools->busy());
+  DestroyWindow(shell);
+
+  // Without language data, add tones ends with the selection and the clipboard as they were.
+  HWND target = startTarget(L"select");
+  ASSERT_TRUE(target);
+  setUserClipboard();
+  SendMessageW(appWindow, WM_HOTKEY, app::kAddTonesHotkeyId, 0);
+  EXPECT_TRUE(tools->busy());
+  ASSERT_TRUE(pumpUntil([this] { return !tools->busy(); }, 5000));
+  EXPECT_TRUE(logged("text: text tool addTones (clipboard): unchanged")) << allLog();
+  EXPECT_EQ(editText(), L"toi di hoc");
+  EXPECT_EQ(tools->beeps, 2);
   expectUserClipboard();
 }
 
