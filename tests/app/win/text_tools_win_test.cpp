@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_controller.h"
+#include "app/win/single_instance.h"
 #include "core/tip_payloads.h"
 #include "core/utf.h"
 #include "tests/support/win/wine_driver.h"
@@ -519,6 +520,59 @@ TEST_F(TextToolsWin, CraftedHintJobsOnlyTheNewestIsAnswered) {
   EXPECT_FALSE(tools->intake.jobPending());
   for (HWND p : peers) DestroyWindow(p);
   DestroyWindow(noColon);
+}
+
+// The receiving end of SLH2 replies for the real-program test.
+std::u16string gReply;
+LRESULT CALLBACK replyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    SuggestionReply reply;
+    if (cds->dwData == kTagSlh2 && parseSuggestionReply(cds->lpData, cds->cbData, reply) == PayloadStatus::Ok) {
+      gReply = reply.text;
+      return 1;
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(RealProgramJobs, AToneJobIsAnsweredFromTheEmbeddedLanguageData) {
+  if (!childRole().empty()) GTEST_SKIP();
+  TempFolder folder;
+  CreateDirectoryW(folder.file(L"AppData").c_str(), nullptr);
+  CreateDirectoryW(folder.file(L"AppData\\Local").c_str(), nullptr);
+  ChildOptions options;
+  options.exe = SLN_APP_EXE;
+  options.args = L"--background";
+  options.env = {{L"LOCALAPPDATA", folder.path()}, {L"USERPROFILE", folder.path()}};
+  auto program = startChild(options);
+  ASSERT_TRUE(program);
+  HWND appWindow = waitForWindow(app::kAppWindowClass, program->pid(), 15000);
+  ASSERT_TRUE(appWindow);
+
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = replyProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"SlnReplyPeer";
+  RegisterClassW(&wc);
+  std::wstring title = L"SelvarineTip:" + std::to_wstring(GetCurrentThreadId());
+  HWND peer = CreateWindowExW(0, L"SlnReplyPeer", title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                              nullptr);
+  std::vector<uint8_t> job = buildSuggestionRequest(SuggestionRequest{5, 2, 0, u"toi di hoc"});
+  COPYDATASTRUCT cds = {kTagSlh1, static_cast<DWORD>(job.size()), job.data()};
+  DWORD_PTR taken = 0;
+  gReply.clear();
+  ASSERT_TRUE(SendMessageTimeoutW(appWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(peer), reinterpret_cast<LPARAM>(&cds),
+                                  SMTO_ABORTIFHUNG, 5000, &taken));
+  EXPECT_EQ(taken, 1u);
+  EXPECT_TRUE(pumpUntil([] { return !gReply.empty(); }, 10000));
+  EXPECT_EQ(utf16ToUtf8(gReply), "tôi đi học");
+  DestroyWindow(peer);
+  PostMessageW(appWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program->waitExit(10000), 0u);
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Selvarine");
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Selvarine");
 }
 
 }  // namespace
