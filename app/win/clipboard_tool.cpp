@@ -201,6 +201,7 @@ class Worker {
   explicit Worker(ClipboardToolJob& job) : job_(job), shared_(*job.shared) {}
 
   bool run(std::string& outcome);
+  bool restoreFailed = false;
   void finish() {
     if (owner_) DestroyWindow(owner_);
     owner_ = nullptr;
@@ -221,7 +222,10 @@ class Worker {
 void Worker::restore() {
   AcquireSRWLockExclusive(&shared_.lock);
   if (!shared_.abandoned && shared_.replaced) {
-    restoreClipboard(owner_, shared_.saved);
+    // A target may keep the clipboard open a while after the paste: try for about 2 s.
+    bool restored = false;
+    for (int attempt = 0; attempt < 4 && !restored; ++attempt) restored = restoreClipboard(owner_, shared_.saved);
+    restoreFailed = !restored;
     shared_.replaced = false;
   }
   ReleaseSRWLockExclusive(&shared_.lock);
@@ -423,6 +427,7 @@ DWORD WINAPI clipboardTextToolThread(void* param) {
   {
     Worker worker(*job);
     ok = worker.run(outcome);
+    if (worker.restoreFailed) outcome += " (clipboard busy: the saved clipboard could not be put back)";
     worker.finish();
   }
   std::string line = std::string("text tool ") + textToolLogName(job->tool) + " (clipboard): " + outcome;
