@@ -162,6 +162,8 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void releaseHandover(HWND focus);
   // Deactivate: the hook stops typing for us and nothing of the field is kept.
   void endHandover();
+  // No request, no handover, nothing of the word published.
+  void clearHandover();
   void postHandoverRequest();
   void followWebViewHost();
   // A context pushed or popped: the text-edit sink follows the top, the word is lost.

@@ -64,7 +64,7 @@ void FakeApp::run() {
   wc.lpfnWndProc = windowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = kAppWindowClass;
-  RegisterClassExW(&wc);  // a second fake of the process finds it registered
+  RegisterClassExW(&wc);
   // A hidden popup like the real one, so FindWindowW finds it as it finds the app.
   window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kAppWindowClass, L"Selvarine", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
@@ -75,6 +75,8 @@ void FakeApp::run() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  // Other stand-ins of the app window in this test program register the class anew.
+  UnregisterClassW(kAppWindowClass, GetModuleHandleW(nullptr));
 }
 
 LRESULT CALLBACK FakeApp::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

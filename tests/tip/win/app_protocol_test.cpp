@@ -13,6 +13,7 @@
 #include "core/settings_snapshot.h"
 #include "core/tip_payloads.h"
 #include "tests/tip/host/fake_app.h"
+#include "tests/tip/host/environment_value.h"
 #include "tests/tip/host/fakes.h"
 #include "tests/tip/host/tip_dll.h"
 #include "tests/tip/host/tsf_host.h"
@@ -28,6 +29,7 @@ namespace sln::tip {
 namespace {
 
 using host::FakeApp;
+using host::EnvironmentValue;
 using host::FakeTipPlatform;
 using host::FakeTypingSession;
 using host::HostContext;
@@ -37,23 +39,6 @@ using host::TsfHost;
 
 constexpr DWORD kAppProcess = 4242;
 constexpr WPARAM kSetLanguage = 6, kHandover = 7, kStoreLanguage = 8, kTextToolStatus = 9, kToggled = 10;
-
-class EnvironmentValue {
- public:
-  EnvironmentValue(const wchar_t* name, const std::wstring& value) : name_(name) {
-    wchar_t buffer[32768];
-    DWORD units = GetEnvironmentVariableW(name, buffer, 32768);
-    had_ = units > 0 && units < 32768;
-    if (had_) old_.assign(buffer, units);
-    SetEnvironmentVariableW(name, value.c_str());
-  }
-  ~EnvironmentValue() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
-
- private:
-  const wchar_t* name_;
-  bool had_ = false;
-  std::wstring old_;
-};
 
 void pump() {
   MSG message;
