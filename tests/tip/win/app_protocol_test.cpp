@@ -71,6 +71,7 @@ class AppProtocolTest : public ::testing::Test {
     platform_.integrity[kAppProcess] = kMediumIntegrityRid;
     holder_ = std::make_unique<SettingsHolder>(platform_);
     host_ = std::make_unique<TsfHost>();
+    pump();  // a thread that left its queue alone for 5 s counts as hung to the app's sends
   }
 
   void TearDown() override {
