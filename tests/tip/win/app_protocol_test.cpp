@@ -468,6 +468,48 @@ TEST_F(AppProtocolTest, AHintReplyIsTakenOnceForItsJob) {
   app_.resume();
 }
 
+// The hint pipeline's side of the window, as a recorder.
+class RecordingHints final : public CaretHintPort {
+ public:
+  std::vector<std::string>& calls;
+  explicit RecordingHints(std::vector<std::string>& into) : calls(into) {}
+  void applySwitches(const HintSwitches&) override {}
+  void onFocusChange() override {}
+  void onDeactivate() override {}
+  void hideAndResetJob() override { calls.push_back("hide"); }
+  void onHintCompute(uint32_t jobId) override { calls.push_back("compute " + std::to_string(jobId)); }
+  void onHintReply(uint32_t jobId) override { calls.push_back("reply " + std::to_string(jobId)); }
+  void onHintClicked() override { calls.push_back("clicked"); }
+  void onTimer(uint32_t id) override { calls.push_back("timer " + std::to_string(id)); }
+};
+
+TEST_F(AppProtocolTest, TheWindowHandsHintMessagesAndTimersToThePipeline) {
+  std::vector<std::string> calls;
+  document_ = host_->addDocument({}, u"");
+  host_->focus(document_);
+  service_ = TextService::create(*holder_, std::make_unique<FakeTypingSession>(session_),
+                                 std::make_unique<RecordingHints>(calls));
+  ASSERT_EQ(host_->activate(service_, 0), S_OK);
+  HWND tip = service_->messageWindow();
+  service_->awaitHintReply(33);
+  EXPECT_EQ(app_.sendReply(tip, {33, 3, 0, u"chào"}), 1);
+  PostMessageW(tip, kTipHintComputeMessage, 34, 0);
+  PostMessageW(tip, kTipHintClickedMessage, 0, 0);
+  SetTimer(tip, kHintHideTimer, 1, nullptr);
+  SendMessageW(tip, WM_TIMER, kHintHideTimer, 0);
+  SendMessageW(tip, WM_TIMER, 5, 0);  // not ours
+  pump();
+  EXPECT_EQ(calls, (std::vector<std::string>{"timer 22089", "reply 33", "compute 34", "clicked"}));
+  EXPECT_EQ(service_->replyText(), U"ch\u00E0o");
+  // The hide timer fired once: it was killed.
+  Sleep(20);
+  pump();
+  EXPECT_EQ(calls.size(), 4u);
+  PostMessageW(tip, kTipSuspendMessage, 1, 0);
+  pump();
+  EXPECT_EQ(calls.back(), "hide");
+}
+
 // ---- Suspend and resume -------------------------------------------------------------------
 
 TEST_F(AppProtocolTest, SuspendStopsTypingAndResumeStartsAfresh) {
