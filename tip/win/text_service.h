@@ -100,7 +100,6 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void awaitHintReply(uint32_t jobId);
   const std::u32string& replyText() const { return replyText_; }
   bool waitingForReply() const { return waitingForReply_; }
-  uint32_t keyCounter() const { return keyCounter_; }
 
   // Text tools: the slot, and what the read and write sessions report into it.
   struct TextToolSlot {
