@@ -17,7 +17,7 @@ int64_t JobIntake::onHintPayload(WindowId sender, std::u16string_view senderTitl
   if (sender == 0 || senderTitle.substr(0, prefix.size()) != prefix) return 0;
   SuggestionRequest request;
   if (parseSuggestionPayload(bytes, size, request) != PayloadStatus::Ok) return 0;
-  if (request.kind != kLearnJob) {
+  if (request.kind != static_cast<uint32_t>(SuggestionKind::LearningBatch)) {
     pending_ = true;
     sender_ = sender;
     request_ = std::move(request);
@@ -39,7 +39,7 @@ void JobIntake::onSuggestionJobMessage() {
   SuggestionRequest request = std::move(request_);
   request_ = {};
   const AppSettings& s = host_.settings();
-  bool withModel = request.kind == kCompletionJob && learningAllowed();
+  bool withModel = request.kind == static_cast<uint32_t>(SuggestionKind::WordCompletion) && learningAllowed();
   std::u16string answer = host_.answerSuggestion(request, s.filterSensitive != 0, withModel);
   host_.sendReply(sender_, buildSuggestionReply(SuggestionReply{request.jobId, request.kind, 0, std::move(answer)}));
 }

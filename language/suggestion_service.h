@@ -15,12 +15,6 @@
 
 namespace sln {
 
-// The hint job is the SLH1 payload's record; its kinds as plain numbers.
-inline constexpr uint32_t kTypoJob = 1;
-inline constexpr uint32_t kTonesJob = 2;
-inline constexpr uint32_t kCompletionJob = 3;
-inline constexpr uint32_t kLearnJob = 4;
-
 inline constexpr size_t kCaretReadWindow = 64;  // UTF-16 units the text service reads before the caret
 
 using LanguageDataLoader = std::function<const LanguageData*()>;

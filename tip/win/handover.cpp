@@ -86,12 +86,7 @@ bool TextService::checkHandoverOnWordStart() {
   if (refused) {
     // The hook cannot or must not type here: the text service types the field itself.
     if (handedOver_) logLine("direct mode unusable in this field -> composition");
-    handedOver_ = false;
-    handoverRequested_ = false;
-    requestWindow_ = nullptr;
-    requestWasWpf_ = false;
-    wordPassed_ = false;
-    publishTypedWord_ = false;
+    clearHandover();
     return false;
   }
   // The app forgets a handover on a foreground change and on every settings save: ask
@@ -103,14 +98,18 @@ bool TextService::checkHandoverOnWordStart() {
   return false;
 }
 
-void TextService::endHandover() {
-  if (handedOver_ || handoverRequested_) postCommand(AppCommand::TipHandover, 0);
+void TextService::clearHandover() {
   handedOver_ = false;
   handoverRequested_ = false;
   requestWindow_ = nullptr;
   requestWasWpf_ = false;
   wordPassed_ = false;
   publishTypedWord_ = false;
+}
+
+void TextService::endHandover() {
+  if (handedOver_ || handoverRequested_) postCommand(AppCommand::TipHandover, 0);
+  clearHandover();
   uipiLogged_ = false;
 }
 

@@ -460,11 +460,7 @@ void TextService::releaseHandover(HWND focus) {
     logLine("focus moved inside the handed-over WPF window -> direct kept");
     return;
   }
-  handoverRequested_ = false;
-  requestWindow_ = nullptr;
-  requestWasWpf_ = false;
-  wordPassed_ = false;
-  publishTypedWord_ = false;
+  clearHandover();
   postCommand(AppCommand::TipHandover, 0);
 }
 

@@ -100,7 +100,6 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void awaitHintReply(uint32_t jobId);
   const std::u32string& replyText() const { return replyText_; }
   bool waitingForReply() const { return waitingForReply_; }
-  uint32_t keyCounter() const { return keyCounter_; }
 
   // Text tools: the slot, and what the read and write sessions report into it.
   struct TextToolSlot {
@@ -162,6 +161,8 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void releaseHandover(HWND focus);
   // Deactivate: the hook stops typing for us and nothing of the field is kept.
   void endHandover();
+  // No request, no handover, nothing of the word published.
+  void clearHandover();
   void postHandoverRequest();
   void followWebViewHost();
   // A context pushed or popped: the text-edit sink follows the top, the word is lost.

@@ -64,7 +64,7 @@ void FakeApp::run() {
   wc.lpfnWndProc = windowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = kAppWindowClass;
-  RegisterClassExW(&wc);  // a second fake of the process finds it registered
+  RegisterClassExW(&wc);
   // A hidden popup like the real one, so FindWindowW finds it as it finds the app.
   window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kAppWindowClass, L"Selvarine", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
@@ -75,6 +75,8 @@ void FakeApp::run() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  // Other stand-ins of the app window in this test program register the class anew.
+  UnregisterClassW(kAppWindowClass, GetModuleHandleW(nullptr));
 }
 
 LRESULT CALLBACK FakeApp::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -185,7 +187,15 @@ void FakeApp::setAnswers(Answers answers) {
   answers_ = std::move(answers);
 }
 
+// A thread that has not looked at its queue for 5 s counts as hung, and the app's sends
+// with SMTO_ABORTIFHUNG give up on it at once: a test thread may have been busy that long.
+static void markResponsive() {
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
 void FakeApp::sync() {
+  markResponsive();
   // A posted mark, since posted messages are handled in order (a sent one would jump the
   // queue). Twice: the answers handled in the first round may post more. While waiting,
   // messages that the app sends to this thread's windows are handled.
@@ -254,6 +264,7 @@ LRESULT FakeApp::sendReply(HWND tipWindow, const SuggestionReply& reply) {
 }
 
 LRESULT FakeApp::sendRaw(HWND tipWindow, uint32_t tag, const void* bytes, size_t size, UINT timeoutMs) {
+  markResponsive();
   SendRequest request{tipWindow, tag, bytes, size, timeoutMs};
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutW(window_, kSendMessage, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 10000,

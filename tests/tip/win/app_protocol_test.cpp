@@ -13,6 +13,7 @@
 #include "core/settings_snapshot.h"
 #include "core/tip_payloads.h"
 #include "tests/tip/host/fake_app.h"
+#include "tests/tip/host/environment_value.h"
 #include "tests/tip/host/fakes.h"
 #include "tests/tip/host/tip_dll.h"
 #include "tests/tip/host/tsf_host.h"
@@ -28,6 +29,7 @@ namespace sln::tip {
 namespace {
 
 using host::FakeApp;
+using host::EnvironmentValue;
 using host::FakeTipPlatform;
 using host::FakeTypingSession;
 using host::HostContext;
@@ -37,23 +39,6 @@ using host::TsfHost;
 
 constexpr DWORD kAppProcess = 4242;
 constexpr WPARAM kSetLanguage = 6, kHandover = 7, kStoreLanguage = 8, kTextToolStatus = 9, kToggled = 10;
-
-class EnvironmentValue {
- public:
-  EnvironmentValue(const wchar_t* name, const std::wstring& value) : name_(name) {
-    wchar_t buffer[32768];
-    DWORD units = GetEnvironmentVariableW(name, buffer, 32768);
-    had_ = units > 0 && units < 32768;
-    if (had_) old_.assign(buffer, units);
-    SetEnvironmentVariableW(name, value.c_str());
-  }
-  ~EnvironmentValue() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
-
- private:
-  const wchar_t* name_;
-  bool had_ = false;
-  std::wstring old_;
-};
 
 void pump() {
   MSG message;
@@ -86,6 +71,7 @@ class AppProtocolTest : public ::testing::Test {
     platform_.integrity[kAppProcess] = kMediumIntegrityRid;
     holder_ = std::make_unique<SettingsHolder>(platform_);
     host_ = std::make_unique<TsfHost>();
+    pump();  // a thread that left its queue alone for 5 s counts as hung to the app's sends
   }
 
   void TearDown() override {
@@ -480,6 +466,48 @@ TEST_F(AppProtocolTest, AHintReplyIsTakenOnceForItsJob) {
   app_.hang();
   EXPECT_FALSE(service_->sendSuggestionRequest({13, 1, 0, u"x"}));
   app_.resume();
+}
+
+// The hint pipeline's side of the window, as a recorder.
+class RecordingHints final : public CaretHintPort {
+ public:
+  std::vector<std::string>& calls;
+  explicit RecordingHints(std::vector<std::string>& into) : calls(into) {}
+  void applySwitches(const HintSwitches&) override {}
+  void onFocusChange() override {}
+  void onDeactivate() override {}
+  void hideAndResetJob() override { calls.push_back("hide"); }
+  void onHintCompute(uint32_t jobId) override { calls.push_back("compute " + std::to_string(jobId)); }
+  void onHintReply(uint32_t jobId) override { calls.push_back("reply " + std::to_string(jobId)); }
+  void onHintClicked() override { calls.push_back("clicked"); }
+  void onTimer(uint32_t id) override { calls.push_back("timer " + std::to_string(id)); }
+};
+
+TEST_F(AppProtocolTest, TheWindowHandsHintMessagesAndTimersToThePipeline) {
+  std::vector<std::string> calls;
+  document_ = host_->addDocument({}, u"");
+  host_->focus(document_);
+  service_ = TextService::create(*holder_, std::make_unique<FakeTypingSession>(session_),
+                                 std::make_unique<RecordingHints>(calls));
+  ASSERT_EQ(host_->activate(service_, 0), S_OK);
+  HWND tip = service_->messageWindow();
+  service_->awaitHintReply(33);
+  EXPECT_EQ(app_.sendReply(tip, {33, 3, 0, u"chào"}), 1);
+  PostMessageW(tip, kTipHintComputeMessage, 34, 0);
+  PostMessageW(tip, kTipHintClickedMessage, 0, 0);
+  SetTimer(tip, kHintHideTimer, 1, nullptr);
+  SendMessageW(tip, WM_TIMER, kHintHideTimer, 0);
+  SendMessageW(tip, WM_TIMER, 5, 0);  // not ours
+  pump();
+  EXPECT_EQ(calls, (std::vector<std::string>{"timer 22089", "reply 33", "compute 34", "clicked"}));
+  EXPECT_EQ(service_->replyText(), U"ch\u00E0o");
+  // The hide timer fired once: it was killed.
+  Sleep(20);
+  pump();
+  EXPECT_EQ(calls.size(), 4u);
+  PostMessageW(tip, kTipSuspendMessage, 1, 0);
+  pump();
+  EXPECT_EQ(calls.back(), "hide");
 }
 
 // ---- Suspend and resume -------------------------------------------------------------------

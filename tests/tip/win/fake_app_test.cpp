@@ -23,6 +23,9 @@ class Receiver {
     window_ = CreateWindowExW(0, wc.lpszClassName, L"SelvarineTip:0", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               wc.hInstance, nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // Seen looking at its queue, so the app's sends do not take this thread for hung.
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
   }
   ~Receiver() { DestroyWindow(window_); }
   HWND window() const { return window_; }
