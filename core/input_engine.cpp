@@ -142,6 +142,22 @@ void recomputeStop(InputEngine& e) {
   e.keyCount = saved;
 }
 
+// A trailing run of capitals after a Vietnamese word is typed literally (TrườngTHPT).
+bool applyCapitalSplit(InputEngine& e) {
+  if (e.capitalSplit < 0 && (e.keyCount < 3 || !isUpperAscii(uint8_t(e.keys[0])))) return false;
+  switch (capitalSplitChange(e)) {
+    case CapitalSplitChange::Apply:
+      replayWithToneCheck(e);
+      return true;
+    case CapitalSplitChange::Rederive:
+      recomputeStop(e);
+      replayWithToneCheck(e);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void diffWords(InputEngine& e, EngineEdit& out) {
   int p = 0;
   while (p < e.shownCount && p < e.renderedCount && e.shown[p] == e.rendered[p]) ++p;
@@ -299,12 +315,7 @@ bool shownEqualsKeys(const InputEngine& e) {
   return true;
 }
 
-bool isAllW(const InputEngine& e) {
-  if (e.keyCount < 3 || shownEqualsKeys(e)) return false;
-  for (int i = 0; i < e.keyCount; ++i)
-    if (e.keys[i] != 'w' && e.keys[i] != 'W') return false;
-  return true;
-}
+bool isAllW(const InputEngine& e) { return isAllWWord(e); }
 
 // A tone typed before a final c, p or t that the rendering could not place: the word
 // would lose a typed key (text shows tet), so the commit gives the keys back.

@@ -17,7 +17,7 @@ struct Spelling {
 };
 
 constexpr uint8_t kAllTones = 0x3F;
-constexpr uint8_t kStopTones = 0x23;  // none, acute, dot below
+constexpr uint8_t kStopTones = 0x22;  // acute, dot below
 
 constexpr Spelling kRimes[] = {
     {"a", kAllTones}, {"e", kAllTones}, {"i", kAllTones}, {"o", kAllTones}, {"u", kAllTones},

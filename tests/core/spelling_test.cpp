@@ -52,7 +52,7 @@ const SyllableCase kSyllableCases[] = {
     {"kim", false, Verdict::Valid},   {"kỳ", false, Verdict::Valid},    {"cá", false, Verdict::Valid},
     {"ka", true, Verdict::Valid},
     // Stop rimes take only the acute and the dot below.
-    {"các", false, Verdict::Valid},   {"cạc", false, Verdict::Valid},   {"bac", false, Verdict::Valid},
+    {"các", false, Verdict::Valid},   {"cạc", false, Verdict::Valid},   {"bac", false, Verdict::Unfinished},
     {"bàc", false, Verdict::Misspelled}, {"cảp", false, Verdict::Misspelled}, {"tẽt", false, Verdict::Misspelled},
     {"thích", false, Verdict::Valid}, {"thìch", false, Verdict::Misspelled}, {"hoạch", false, Verdict::Valid},
     {"việt", false, Verdict::Valid},  {"được", false, Verdict::Valid},  {"bák", false, Verdict::Valid},
