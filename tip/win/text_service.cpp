@@ -8,7 +8,9 @@
 
 #include "core/debug_log.h"
 #include "core/option_bits.h"
+#include "tip/core_typing_session.h"
 #include "tip/win/com_ptr.h"
+#include "tip/win/tsf_text_sink.h"
 #include "tip/win/display_attribute.h"
 #include "tip/win/guids.h"
 #include "tip/win/message_window.h"
@@ -42,7 +44,16 @@ class EndCompositionSession final : public ComObject<ITfEditSession> {
 
   HRESULT STDMETHODCALLTYPE DoEditSession(TfEditCookie cookie) override {
     if (service_->heldComposition() != composition_) return S_OK;
-    if (commitWord_) service_->session().commitWordAtBoundary();
+    if (commitWord_) {
+      if (TypingSession* session = service_->session().typingSession()) {
+        TsfTextSink sink(*service_, context_, cookie);
+        handleWordBoundary(*session, sink, KeyClass::Navigation, 0);
+        // The boundary may have ended the composition itself.
+        if (service_->heldComposition() != composition_) return S_OK;
+      } else {
+        service_->session().commitWordAtBoundary();
+      }
+    }
     ComPtr<ITfRange> range;
     if (SUCCEEDED(composition_->GetRange(range.put())) && range) {
       ComPtr<ITfProperty> attribute;
@@ -114,6 +125,7 @@ TextService::~TextService() {
   removeLangMark();
   removeTypedWordMark();
   releaseHeldComposition();
+  releaseInto(parentContext_);
   unadviseTextEditSink();
   releaseInto(threadMgr_);
 }
@@ -220,6 +232,7 @@ HRESULT TextService::Deactivate() {
   }
   releaseHeldComposition();
   session_->resetTypingSession();
+  resetField();
   unadviseTextEditSink();
 
   if (threadMgr_ != nullptr) {
@@ -488,6 +501,7 @@ HRESULT TextService::OnSetFocus(ITfDocumentMgr* focus, ITfDocumentMgr*) {
 
   if (composition_ != nullptr) endCompositionAsync();
   session_->resetTypingSession();
+  resetField();
   chordArmed_ = false;
   preservedKeyPressed_ = false;
   removeTypedWordMark();
@@ -539,6 +553,8 @@ HRESULT TextService::OnPopContext(ITfContext*) {
 
 HRESULT TextService::OnEndEdit(ITfContext* context, TfEditCookie cookie, ITfEditRecord* record) {
   if (context == nullptr || record == nullptr) return S_OK;
+  // Our own key session's edits are the session's business.
+  if (ownKeySession_) return S_OK;
   ComPtr<ITfRange> compositionRange;
   if (composition_ != nullptr && SUCCEEDED(composition_->GetRange(compositionRange.put())) && compositionRange) {
     BOOL empty = FALSE;
@@ -581,17 +597,8 @@ HRESULT TextService::OnCompositionTerminated(TfEditCookie, ITfComposition* compo
   return S_OK;
 }
 
-HRESULT TextService::OnSetFocus(BOOL) { return S_OK; }
-
-HRESULT TextService::OnTestKeyDown(ITfContext*, WPARAM, LPARAM, BOOL* eaten) {
-  if (eaten == nullptr) return E_INVALIDARG;
-  *eaten = FALSE;
-  return S_OK;
-}
-
-HRESULT TextService::OnKeyDown(ITfContext*, WPARAM, LPARAM, BOOL* eaten) {
-  if (eaten == nullptr) return E_INVALIDARG;
-  *eaten = FALSE;
+HRESULT TextService::OnSetFocus(BOOL foreground) {
+  if (!foreground) ++keyCounter_;
   return S_OK;
 }
 
@@ -635,7 +642,7 @@ HRESULT createTextService(IUnknown* outer, REFIID iid, void** out) {
   if (out == nullptr) return E_INVALIDARG;
   *out = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  std::unique_ptr<TypingSessionPort> session(new (std::nothrow) IdleTypingSession());
+  std::unique_ptr<TypingSessionPort> session(new (std::nothrow) CoreTypingSession());
   TextService* service = TextService::create(settingsHolder(), std::move(session), nullptr);
   if (service == nullptr) return E_OUTOFMEMORY;
   HRESULT hr = service->QueryInterface(iid, out);

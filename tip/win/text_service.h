@@ -6,8 +6,12 @@
 #include <objbase.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "core/key_event.h"
 #include "core/settings_record.h"
+#include "tip/field_kind.h"
 #include "tip/typing_session_port.h"
 #include "tip/win/app_command.h"
 #include "tip/win/com_object.h"
@@ -71,6 +75,17 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void releaseHeldComposition();
   // The message window's handlers.
   void onSuspendMessage(WPARAM suspend);
+
+  // The key road (key_event_sink.cpp).
+  void classifyContext(ITfContext* context);
+  // 1 when the field's own Edit window shows text right before its caret.
+  int isTypedWordBeforeEditCaret(ITfContext* context, std::u16string_view text);
+  void rememberInPlaceFailure();
+  void giveParentUp();
+  FieldKind fieldKind() const { return fieldKind_; }
+  ITfContext* parentContext() const { return parentContext_; }
+  const InPlaceFailureRing& failureRing() const { return failureRing_; }
+  uint32_t keyCounter() const { return keyCounter_; }
 
   ITfComposition* heldComposition() const { return composition_; }
   ITfContext* compositionContext() const { return compositionContext_; }
@@ -142,6 +157,26 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   HWND lastFocusWindow_ = nullptr;
 
   HWND messageWindow_ = nullptr;
+
+  // Field classification and the key road.
+  bool translateKey(WPARAM key, KeyEvent& out);
+  void modifierHotkey(WPARAM key, bool down);
+  HRESULT requestKeyEditSession(ITfContext* target, const KeyEvent& key, BOOL& eaten);
+  void resetField();
+  FieldKind fieldKind_ = FieldKind::Ordinary;
+  ITfContext* parentContext_ = nullptr;
+  bool parentUnusable_ = false;
+  bool contextLogged_ = false;
+  bool passThroughLogged_ = false;
+  HWND editWindow_ = nullptr;
+  bool fieldWpf_ = false;
+  std::u16string className_;
+  InPlaceFailureRing failureRing_;
+  uint32_t memoCounter_ = 0;
+  ITfContext* memoContext_ = nullptr;  // compared only, never used
+  bool memoValid_ = false;
+  bool ownKeySession_ = false;
+  bool sessionSawKey_ = false;
 };
 
 }  // namespace sln::tip

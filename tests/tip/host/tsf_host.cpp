@@ -107,6 +107,7 @@ class HostRange final : public Counted<ITfRange> {
     }
     shiftAfter(doc.selectionStart, delta);
     shiftAfter(doc.selectionEnd, delta);
+    context_->noteTextReplaced(start_, end_, delta);
     end_ = start_ + static_cast<LONG>(inserted.size());
     doc.textChanged = true;
     return S_OK;
@@ -971,6 +972,19 @@ HRESULT HostContext::StartComposition(TfEditCookie ec, ITfRange* range, ITfCompo
   setComposition(made);
   *composition = made;
   return S_OK;
+}
+
+void HostContext::noteTextReplaced(LONG start, LONG end, LONG delta) {
+  // The composition's anchors move with the text as Windows moves them: a change inside
+  // it (or at its edges) grows or shrinks it, a change before it shifts it.
+  if (composition_ == nullptr || delta == 0) return;
+  LONG cs = composition_->start();
+  LONG ce = composition_->end();
+  if (start >= cs && end <= ce) {
+    composition_->setSpan(cs, ce + delta);
+  } else if (end <= cs) {
+    composition_->setSpan(cs + delta, ce + delta);
+  }
 }
 
 void HostContext::setComposition(HostComposition* composition) {

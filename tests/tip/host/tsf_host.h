@@ -158,6 +158,8 @@ class HostContext final : public ITfContext, public ITfSource, public ITfContext
   void releaseComposition();
   class HostComposition* composition() const { return composition_; }
   void setComposition(class HostComposition* composition);
+  // A write replaced [start, end) and changed the length by delta.
+  void noteTextReplaced(LONG start, LONG end, LONG delta);
   int advisedSinks() const { return static_cast<int>(textEditSinks_.size()); }
   void dropSinks();
   ITfDocumentMgr* documentMgr() const;

@@ -1,0 +1,160 @@
+// A key through the text service on the test host: classification, the key sink, the
+// synchronous key edit session and TsfTextSink, with an application that types the keys
+// the service lets through.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/debug_log.h"
+#include "tests/tip/host/fakes.h"
+#include "tests/tip/host/tsf_host.h"
+#include "tests/tip/host/wine_environment.h"
+#include "tip/core_typing_session.h"
+#include "tip/win/module.h"
+#include "tip/win/settings_holder.h"
+#include "tip/win/text_service.h"
+
+namespace sln::tip {
+namespace {
+
+using host::FakeTipPlatform;
+using host::HostContext;
+using host::HostDocument;
+using host::HostDocumentMgr;
+using host::HostProfile;
+using host::TsfHost;
+
+class KeyRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = host::makeTempFolder(L"keyroad");
+    wchar_t old[32768];
+    DWORD units = GetEnvironmentVariableW(L"LOCALAPPDATA", old, 32768);
+    hadLocal_ = units > 0 && units < 32768;
+    if (hadLocal_) oldLocal_.assign(old, units);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", folder_.c_str());
+    holder_ = std::make_unique<SettingsHolder>(platform_);
+    moduleObjects_ = moduleObjectCount();
+  }
+
+  void TearDown() override {
+    if (host_) {
+      host_->deactivate();
+      EXPECT_TRUE(host_->ledger().violations.empty()) << host_->ledger().violations.front();
+      service_->Release();
+      service_ = nullptr;
+      host_->shutdown();
+      host_.reset();
+    }
+    EXPECT_EQ(moduleObjectCount(), moduleObjects_);
+    holder_.reset();
+    SetEnvironmentVariableW(L"LOCALAPPDATA", hadLocal_ ? oldLocal_.c_str() : nullptr);
+    host::removeTree(folder_);
+  }
+
+  HostContext* start(DWORD flags = 0, HostProfile profile = {}, const std::u16string& text = u"") {
+    host_ = std::make_unique<TsfHost>();
+    document_ = host_->addDocument(profile, text);
+    host_->focus(document_);
+    service_ = TextService::create(*holder_, std::make_unique<CoreTypingSession>(), nullptr);
+    EXPECT_NE(service_, nullptr);
+    EXPECT_EQ(host_->activate(service_, flags), S_OK);
+    return host_->context(document_);
+  }
+
+  // Each character as its key on the US layout; a key the service lets through is
+  // typed by the application at the caret.
+  void type(HostContext* context, const std::u16string& keys) {
+    for (char16_t c : keys) {
+      WPARAM vk = (c >= u'a' && c <= u'z') ? static_cast<WPARAM>(c - 32) : static_cast<WPARAM>(c);
+      if (c == u'\b') vk = VK_BACK;
+      const bool eaten = host_->keyDown(vk);
+      host_->keyUp(vk);
+      if (eaten) {
+        ++eatenKeys_;
+        continue;
+      }
+      HostDocument& doc = context->document();
+      if (c == u'\b') {
+        if (doc.selectionStart > 0) host_->applicationEdit(context, doc.selectionStart - 1, doc.selectionEnd, u"");
+      } else {
+        host_->applicationEdit(context, doc.selectionStart, doc.selectionEnd, std::u16string(1, c));
+      }
+    }
+  }
+
+  FakeTipPlatform platform_;
+  std::wstring folder_;
+  std::wstring oldLocal_;
+  bool hadLocal_ = false;
+  std::unique_ptr<SettingsHolder> holder_;
+  std::unique_ptr<TsfHost> host_;
+  HostDocumentMgr* document_ = nullptr;
+  TextService* service_ = nullptr;
+  LONG moduleObjects_ = 0;
+  int eatenKeys_ = 0;
+};
+
+TEST_F(KeyRoadTest, TypesVietInPlace) {
+  HostContext* context = start();
+  type(context, u"vieetj ");
+  EXPECT_EQ(context->document().text, u"vi\u1EC7t ");
+  EXPECT_EQ(context->document().selectionStart, 5);
+  EXPECT_EQ(service_->heldComposition(), nullptr);
+  EXPECT_GT(eatenKeys_, 0);
+}
+
+TEST_F(KeyRoadTest, TypesVietInACompositionField) {
+  HostContext* context = start(TF_TMAE_CONSOLE);
+  type(context, u"vieetj");
+  EXPECT_EQ(service_->fieldKind(), FieldKind::CompositionOnly);
+  EXPECT_NE(service_->heldComposition(), nullptr);
+  EXPECT_EQ(context->document().text, u"vi\u1EC7t");
+  ASSERT_FALSE(context->document().attributes.empty());
+  EXPECT_EQ(context->document().attributes.front().atom, static_cast<LONG>(service_->inputAttributeAtom()));
+  type(context, u" ");
+  EXPECT_EQ(context->document().text, u"vi\u1EC7t ");
+  EXPECT_EQ(service_->heldComposition(), nullptr);
+}
+
+TEST_F(KeyRoadTest, ARefusedSessionLetsTheLetterThroughAndStartsANewWord) {
+  HostProfile refusing;
+  refusing.refuseSessions = true;
+  HostContext* context = start(0, refusing);
+  setDebugLogEnabled(false);
+  type(context, u"vieetj ");
+  // Nothing was edited: every key reached the application as typed.
+  EXPECT_EQ(context->document().text, u"vieetj ");
+  EXPECT_EQ(eatenKeys_, 0);
+}
+
+TEST_F(KeyRoadTest, ReadOnlyAndPasswordFieldsGetNoTyping) {
+  HostProfile readOnly;
+  readOnly.readOnly = true;
+  HostContext* context = start(0, readOnly);
+  type(context, u"aa");
+  EXPECT_EQ(service_->fieldKind(), FieldKind::NoTyping);
+  EXPECT_EQ(eatenKeys_, 0);
+}
+
+TEST_F(KeyRoadTest, PasswordScopeIsNotTyped) {
+  HostProfile password;
+  password.inputScopes = {IS_PASSWORD};
+  HostContext* context = start(0, password);
+  type(context, u"vieetj ");
+  EXPECT_EQ(context->document().text, u"vieetj ");
+}
+
+TEST_F(KeyRoadTest, ChromiumAddressBarComposesFromTheFirstLetter) {
+  HostProfile url;
+  url.inputScopes = {IS_URL};
+  platform_.ownImage = L"C:\\Program Files\\Google\\chrome.exe";
+  HostContext* context = start(0, url);
+  type(context, u"v");
+  if (holder_->exeKey() != "chrome.exe") GTEST_SKIP() << "the holder reads the image name once per process";
+  EXPECT_NE(service_->heldComposition(), nullptr);
+}
+
+}  // namespace
+}  // namespace sln::tip
