@@ -347,7 +347,10 @@ void TextService::modifierHotkey(WPARAM key, bool down) {
 bool TextService::translateKey(WPARAM key, KeyEvent& out) {
   out = KeyEvent();
   out.kind = KeyClass::NotTyped;
-  if (isModifierKey(key)) return false;
+  if (isModifierKey(key)) {
+    modifierHotkey(key, true);
+    return false;
+  }
   chordArmed_ = false;
   if ((suspended_ & 3) != 0 || gameModeInForce_ || !holder_.vietnamese()) return false;
   if (!session_->wordInProgress()) {

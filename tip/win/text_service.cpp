@@ -9,6 +9,7 @@
 #include "core/debug_log.h"
 #include "core/option_bits.h"
 #include "tip/core_typing_session.h"
+#include "tip/outside_edit.h"
 #include "tip/win/com_ptr.h"
 #include "tip/win/tsf_text_sink.h"
 #include "tip/win/display_attribute.h"
@@ -567,7 +568,14 @@ HRESULT TextService::OnEndEdit(ITfContext* context, TfEditCookie cookie, ITfEdit
   BOOL changed = FALSE;
   if (FAILED(record->GetSelectionStatus(&changed)) || !changed) return S_OK;
   chordArmed_ = false;
-  if (!compositionRange) return S_OK;
+  if (!compositionRange) {
+    if (TypingSession* typing = session_->typingSession()) {
+      TsfTextSink sink(*this, context, cookie);
+      recheckAfterOutsideEdit(*typing, sink);
+      rememberInPlaceFailure();
+    }
+    return S_OK;
+  }
 
   // The caret left the composition (a click elsewhere): the word ends with its text kept.
   TF_SELECTION selection{};
@@ -604,13 +612,18 @@ HRESULT TextService::OnSetFocus(BOOL foreground) {
 
 HRESULT TextService::OnTestKeyUp(ITfContext*, WPARAM key, LPARAM, BOOL* eaten) {
   if (eaten == nullptr) return E_INVALIDARG;
-  if (key == kPreservedVirtualKey || key == VK_MENU) preservedKeyPressed_ = false;
+  preservedKeyPressed_ = false;
+  if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL || (key >= VK_LSHIFT && key <= VK_RMENU) ||
+      key == VK_LWIN || key == VK_RWIN) {
+    modifierHotkey(key, false);
+  }
   *eaten = FALSE;
   return S_OK;
 }
 
 HRESULT TextService::OnKeyUp(ITfContext*, WPARAM, LPARAM, BOOL* eaten) {
   if (eaten == nullptr) return E_INVALIDARG;
+  preservedKeyPressed_ = false;
   *eaten = FALSE;
   return S_OK;
 }

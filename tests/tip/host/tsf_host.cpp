@@ -1134,7 +1134,64 @@ void TsfHost::focus(HostDocumentMgr* document) {
   }
 }
 
+namespace {
+
+// The generic modifier a left or right one also sets.
+WPARAM genericModifier(WPARAM key) {
+  switch (key) {
+    case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
+    case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
+    case VK_LMENU: case VK_RMENU: return VK_MENU;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void TsfHost::setKeyState(WPARAM key, bool down) {
+  BYTE state[256];
+  GetKeyboardState(state);
+  auto apply = [&](WPARAM k) {
+    if (k == 0 || k > 255) return;
+    if (down) {
+      if (k == VK_CAPITAL && (state[k] & 0x80) == 0) state[k] ^= 1;  // toggled on a press
+      state[k] |= 0x80;
+    } else {
+      state[k] &= static_cast<BYTE>(~0x80);
+    }
+  };
+  apply(key);
+  apply(genericModifier(key));
+  SetKeyboardState(state);
+}
+
+void TsfHost::resetKeyState() {
+  BYTE state[256] = {};
+  SetKeyboardState(state);
+}
+
+LPARAM TsfHost::keyLParam(WPARAM key, bool up, bool alt) const {
+  LPARAM lParam = 1;  // repeat count
+  UINT scan = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
+  lParam |= static_cast<LPARAM>(scan & 0xFF) << 16;
+  if (key == VK_RCONTROL || key == VK_RMENU || (key >= VK_PRIOR && key <= VK_DOWN) || key == VK_INSERT ||
+      key == VK_DELETE) {
+    lParam |= 1 << 24;
+  }
+  if (alt) lParam |= 1 << 29;
+  if (up) lParam |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
+  return lParam;
+}
+
 bool TsfHost::keyDown(WPARAM key, LPARAM flags, bool alt) {
+  if (flags == 0) flags = keyLParam(key, false, alt);
+  if (!options_.keyStateAfter) setKeyState(key, true);
+  bool eaten = deliverKeyDown(key, flags, alt);
+  if (options_.keyStateAfter) setKeyState(key, true);
+  return eaten;
+}
+
+bool TsfHost::deliverKeyDown(WPARAM key, LPARAM flags, bool alt) {
   HostThreadMgr& tm = *threadMgrObject_;
   ITfContext* top = context(focus_);
   TF_PRESERVEDKEY pressed{static_cast<UINT>(key), alt ? static_cast<UINT>(TF_MOD_ALT) : 0u};
@@ -1163,6 +1220,14 @@ bool TsfHost::keyDown(WPARAM key, LPARAM flags, bool alt) {
 }
 
 bool TsfHost::keyUp(WPARAM key, LPARAM flags) {
+  if (flags == 0) flags = keyLParam(key, true, false);
+  if (!options_.keyStateAfter) setKeyState(key, false);
+  bool eaten = deliverKeyUp(key, flags);
+  if (options_.keyStateAfter) setKeyState(key, false);
+  return eaten;
+}
+
+bool TsfHost::deliverKeyUp(WPARAM key, LPARAM flags) {
   HostThreadMgr& tm = *threadMgrObject_;
   if (tm.keySink == nullptr) return false;
   ITfContext* top = context(focus_);

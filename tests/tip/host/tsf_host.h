@@ -37,6 +37,7 @@ struct HostProfile {
 struct HostOptions {
   bool noSource = false;          // ITfSource is refused on the thread manager
   bool failKeySinkAdvise = false; // AdviseKeyEventSink fails
+  bool keyStateAfter = false;     // the key state changes after the key is delivered, not before
 };
 
 class TsfHost;
@@ -94,6 +95,11 @@ class TsfHost {
   // A key as Windows delivers it: preserved keys first, then the test and the real call.
   bool keyDown(WPARAM key, LPARAM flags = 0, bool alt = false);
   bool keyUp(WPARAM key, LPARAM flags = 0);
+  // lParam as Windows builds it: repeat 1, scan code, extended, Alt, previous and up bits.
+  LPARAM keyLParam(WPARAM key, bool up, bool alt) const;
+  // The thread's key state as a key press or release leaves it.
+  static void setKeyState(WPARAM key, bool down);
+  static void resetKeyState();
 
   // The application's own edits, reported to the text-edit sinks.
   void applicationEdit(HostContext* context, LONG start, LONG end, const std::u16string& text);
@@ -126,6 +132,8 @@ class TsfHost {
  private:
   friend class HostThreadMgr;
   friend class HostContext;
+  bool deliverKeyDown(WPARAM key, LPARAM flags, bool alt);
+  bool deliverKeyUp(WPARAM key, LPARAM flags);
 
   HostLedger ledger_;
   HostOptions options_;

@@ -53,8 +53,10 @@ class KeyRoadTest : public ::testing::Test {
     host::removeTree(folder_);
   }
 
-  HostContext* start(DWORD flags = 0, HostProfile profile = {}, const std::u16string& text = u"") {
-    host_ = std::make_unique<TsfHost>();
+  HostContext* start(DWORD flags = 0, HostProfile profile = {}, const std::u16string& text = u"",
+                     host::HostOptions options = {}) {
+    TsfHost::resetKeyState();
+    host_ = std::make_unique<TsfHost>(options);
     document_ = host_->addDocument(profile, text);
     host_->focus(document_);
     service_ = TextService::create(*holder_, std::make_unique<CoreTypingSession>(), nullptr);
@@ -155,6 +157,71 @@ TEST_F(KeyRoadTest, ChromiumAddressBarComposesFromTheFirstLetter) {
   if (holder_->exeKey() != "chrome.exe") GTEST_SKIP() << "the holder reads the image name once per process";
   EXPECT_NE(service_->heldComposition(), nullptr);
 }
+
+TEST_F(KeyRoadTest, AnUndoneReplaceReTakesTheWordIntoAComposition) {
+  HostContext* context = start();
+  type(context, u"vieet");
+  ASSERT_EQ(context->document().text, u"vi\u00EAt");
+  // The application undoes our replace of "vie" by "vi\u00EA".
+  host_->applicationEdit(context, 0, 4, u"viet");
+  type(context, u"j");
+  EXPECT_EQ(context->document().text, u"vi\u1EC7t");
+  EXPECT_NE(service_->heldComposition(), nullptr);
+  type(context, u" ");
+  EXPECT_EQ(context->document().text, u"vi\u1EC7t ");
+  // The class is remembered: the next word composes from its first letter.
+  EXPECT_EQ(service_->failureRing().count(), 1u);
+  type(context, u"a");
+  EXPECT_NE(service_->heldComposition(), nullptr);
+}
+
+TEST_F(KeyRoadTest, APartialResetWaitsAndAnyOtherChangeDropsTheWord) {
+  HostContext* context = start();
+  type(context, u"vieet");
+  // Mid-way through re-setting its text the field shows only the start of the word.
+  host_->applicationEdit(context, 0, 4, u"vi");
+  host_->applicationEdit(context, 2, 2, u"\u00EAt");
+  type(context, u"j");
+  EXPECT_EQ(context->document().text, u"vi\u1EC7t");
+
+  type(context, u" xin");
+  host_->applicationEdit(context, 0, 0, u"Q");  // far from the word, the caret after it
+  host_->applicationEdit(context, static_cast<LONG>(context->document().text.size()), static_cast<LONG>(context->document().text.size()), u"9");
+  type(context, u"s");
+  // The word was dropped: "s" starts a new word and stays a letter.
+  EXPECT_EQ(context->document().text, u"Qvi\u1EC7t xin9s");
+}
+
+class ChordTest : public KeyRoadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChordTest, CtrlShiftTogglesOnceAndCtrlShiftADoesNot) {
+  host::HostOptions options;
+  options.keyStateAfter = GetParam();
+  start(0, {}, u"", options);
+  ASSERT_TRUE(holder_->vietnamese());
+  host_->keyDown(VK_CONTROL);
+  host_->keyDown(VK_SHIFT);
+  host_->keyUp(VK_SHIFT);
+  host_->keyUp(VK_CONTROL);
+  EXPECT_FALSE(holder_->vietnamese());
+
+  host_->keyDown(VK_LCONTROL);
+  host_->keyDown(VK_LSHIFT);
+  host_->keyDown('A');
+  host_->keyUp('A');
+  host_->keyUp(VK_LSHIFT);
+  host_->keyUp(VK_LCONTROL);
+  EXPECT_FALSE(holder_->vietnamese());
+
+  host_->keyDown(VK_SHIFT);
+  host_->keyDown(VK_CONTROL);
+  host_->keyUp(VK_CONTROL);
+  host_->keyUp(VK_SHIFT);
+  EXPECT_TRUE(holder_->vietnamese());
+  TsfHost::resetKeyState();
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyStateOrder, ChordTest, ::testing::Values(false, true));
 
 }  // namespace
 }  // namespace sln::tip
