@@ -334,16 +334,26 @@ class HostCompartment final : public Counted<ITfCompartment> {
   HRESULT STDMETHODCALLTYPE SetValue(TfClientId, const VARIANT* value) override {
     if (value == nullptr) return E_INVALIDARG;
     if (value->vt != VT_I4 && value->vt != VT_EMPTY) return E_INVALIDARG;
+    VariantClear(&value_);
     value_ = *value;
     return S_OK;
   }
+  // The framework's own objects (a parent document manager), which SetValue refuses.
+  void setObject(IUnknown* object) {
+    VariantClear(&value_);
+    value_.vt = VT_UNKNOWN;
+    value_.punkVal = object;
+    object->AddRef();
+  }
   HRESULT STDMETHODCALLTYPE GetValue(VARIANT* value) override {
     if (value == nullptr) return E_INVALIDARG;
-    *value = value_;
+    VariantInit(value);
+    VariantCopy(value, &value_);  // the caller owns its copy
     return value_.vt == VT_EMPTY ? S_FALSE : S_OK;
   }
 
  private:
+  ~HostCompartment() override { VariantClear(&value_); }
   VARIANT value_;
 };
 
@@ -373,6 +383,11 @@ class HostCompartmentMgr final : public Counted<ITfCompartmentMgr> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE EnumCompartments(IEnumGUID**) override { return E_NOTIMPL; }
+  HostCompartment* compartment(REFGUID guid) {
+    HostCompartment*& slot = compartments_[key(guid)];
+    if (slot == nullptr) slot = new HostCompartment(ledger_);
+    return slot;
+  }
 
  private:
   ~HostCompartmentMgr() override {
@@ -482,13 +497,20 @@ class HostEditRecord final : public Counted<ITfEditRecord> {
 
 class HostDocumentMgr final : public Counted<ITfDocumentMgr> {
  public:
-  HostDocumentMgr(HostLedger& ledger) : Counted(ledger, "document manager") {}
+  HostDocumentMgr(HostLedger& ledger) : Counted(ledger, "document manager"), ledger_(ledger) {}
   std::vector<HostContext*>& stack() { return stack_; }
+  HostCompartmentMgr& compartments() {
+    if (compartments_ == nullptr) compartments_ = new HostCompartmentMgr(ledger_);
+    return *compartments_;
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_INVALIDARG;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ITfDocumentMgr)) {
       return give(static_cast<ITfDocumentMgr*>(this), out);
+    }
+    if (IsEqualIID(iid, IID_ITfCompartmentMgr)) {
+      return give(static_cast<ITfCompartmentMgr*>(&compartments()), out);
     }
     *out = nullptr;
     return E_NOINTERFACE;
@@ -528,6 +550,7 @@ class HostDocumentMgr final : public Counted<ITfDocumentMgr> {
  private:
   ~HostDocumentMgr() override {
     while (!stack_.empty()) popOne();
+    if (compartments_ != nullptr) compartments_->Release();
   }
   void popOne() {
     HostContext* top = stack_.back();
@@ -536,6 +559,8 @@ class HostDocumentMgr final : public Counted<ITfDocumentMgr> {
     top->Release();
   }
   std::vector<HostContext*> stack_;
+  HostLedger& ledger_;
+  HostCompartmentMgr* compartments_ = nullptr;
 };
 
 // The thread manager with its source and keystroke manager.
@@ -798,6 +823,7 @@ void HostContext::deliverEndEdit() {
 
 HRESULT HostContext::RequestEditSession(TfClientId id, ITfEditSession* session, DWORD flags, HRESULT* result) {
   if (session == nullptr || result == nullptr) return E_INVALIDARG;
+  ++requests;
   if (id != host_.clientId_) {
     host_.ledger_.violation("RequestEditSession with a client id that is not the text service's");
     return E_INVALIDARG;
@@ -1014,6 +1040,9 @@ HRESULT HostContext::TakeOwnership(TfEditCookie, ITfCompositionView*, ITfComposi
 namespace {
 
 constexpr wchar_t kFieldClass[] = L"SlnTsfHostField";
+constexpr GUID kTransitoryParentCompartment = {
+    0x8be347f8, 0xc7a0, 0x11d7, {0xb4, 0x08, 0x00, 0x06, 0x5b, 0x84, 0x43, 0x5c}};
+constexpr GUID kCuasCompartment = {0xa94c5fd2, 0xc471, 0x4031, {0x95, 0x46, 0x70, 0x9c, 0x17, 0x30, 0x0c, 0xb9}};
 
 void registerFieldClasses() {
   static bool done = false;
@@ -1067,14 +1096,43 @@ HostDocumentMgr* TsfHost::addDocument(const HostProfile& profile, const std::u16
   context->AddRef();
   context->Release();
   documents_.push_back(manager);
-  HWND window = profile.notUnicode
-                    ? CreateWindowExA(0, "SlnTsfHostFieldA", "field", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                      nullptr, GetModuleHandleW(nullptr), nullptr)
-                    : CreateWindowExW(0, kFieldClass, L"field", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                      GetModuleHandleW(nullptr), nullptr);
+  HWND window = nullptr;
+  if (!profile.windowClass.empty()) {
+    // A window of the class the application would show: the system's own Edit, or a
+    // class of that name registered here.
+    WNDCLASSW existing{};
+    if (!GetClassInfoW(nullptr, profile.windowClass.c_str(), &existing) &&
+        !GetClassInfoW(GetModuleHandleW(nullptr), profile.windowClass.c_str(), &existing)) {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = profile.windowClass.c_str();
+      RegisterClassW(&wc);
+    }
+    window = CreateWindowExW(0, profile.windowClass.c_str(), L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
+  } else if (profile.notUnicode) {
+    window = CreateWindowExA(0, "SlnTsfHostFieldA", "field", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  } else {
+    window = CreateWindowExW(0, kFieldClass, L"field", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  }
   windows_[manager] = window;
   context->Release();  // the manager's reference is the one that stays
   return manager;
+}
+
+void TsfHost::setTransitoryParent(HostDocumentMgr* child, HostDocumentMgr* parent) {
+  child->compartments().compartment(kTransitoryParentCompartment)->setObject(static_cast<ITfDocumentMgr*>(parent));
+}
+
+void TsfHost::setCuasEmulated(HostDocumentMgr* document) {
+  VARIANT one;
+  VariantInit(&one);
+  one.vt = VT_I4;
+  one.lVal = 1;
+  document->compartments().compartment(kCuasCompartment)->SetValue(clientId_, &one);
 }
 
 HostContext* TsfHost::context(HostDocumentMgr* document) const {

@@ -31,6 +31,7 @@ struct HostProfile {
   bool notUnicode = false;      // the field's window is an ANSI window
   bool queueSessions = false;   // asynchronous-allowed sessions wait for runQueuedSessions
   std::vector<InputScope> inputScopes;  // GUID_PROP_INPUTSCOPE; none when empty
+  std::wstring windowClass;             // the field window's class ("Edit": a real Edit control)
 };
 
 // How the thread manager itself misbehaves.
@@ -87,6 +88,10 @@ class TsfHost {
   // Pushes a second, transitory context on a document (a parent field's child).
   HostContext* pushContext(HostDocumentMgr* document, const HostProfile& profile);
   void popContext(HostDocumentMgr* document);
+  // The transitory extension: child's document manager names parent as its parent.
+  void setTransitoryParent(HostDocumentMgr* child, HostDocumentMgr* parent);
+  // The CUAS emulation mark on a document manager.
+  void setCuasEmulated(HostDocumentMgr* document);
 
   // Moves the keyboard focus to the document's window (null: none) and tells the sinks.
   void focus(HostDocumentMgr* document);
@@ -159,6 +164,7 @@ class HostContext final : public ITfContext, public ITfSource, public ITfContext
   // The cookie check every cookie-taking call makes.
   bool checkCookie(TfEditCookie cookie, bool write, const char* call);
   bool inSession() const { return cookie_ != 0; }
+  int requests = 0;  // RequestEditSession calls
   void deliverEndEdit();
   size_t runQueued();
   size_t queued() const { return queue_.size(); }

@@ -192,6 +192,107 @@ TEST_F(KeyRoadTest, APartialResetWaitsAndAnyOtherChangeDropsTheWord) {
   EXPECT_EQ(context->document().text, u"Qvi\u1EC7t xin9s");
 }
 
+TEST_F(KeyRoadTest, ARefusingParentIsGivenUpOnceAndTheContextRetried) {
+  host_ = std::make_unique<TsfHost>();
+  HostProfile refusing;
+  refusing.refuseSessions = true;
+  HostDocumentMgr* parent = host_->addDocument(refusing, u"");
+  HostProfile transitory;
+  transitory.transitory = true;
+  document_ = host_->addDocument(transitory, u"");
+  host_->setTransitoryParent(document_, parent);
+  host_->focus(document_);
+  service_ = TextService::create(*holder_, std::make_unique<CoreTypingSession>(), nullptr);
+  ASSERT_EQ(host_->activate(service_, 0), S_OK);
+  HostContext* child = host_->context(document_);
+  HostContext* parentContext = host_->context(parent);
+
+  type(child, u"vieetj ");
+  EXPECT_EQ(child->document().text, u"vi\u1EC7t ");
+  EXPECT_EQ(parentContext->requests, 1);
+  // The parent stays given up for the field: the next word composes in the child.
+  type(child, u"ddi");
+  EXPECT_EQ(service_->fieldKind(), FieldKind::CompositionOnly);
+  EXPECT_EQ(parentContext->requests, 1);
+  EXPECT_EQ(child->document().text, u"vi\u1EC7t \u0111i");
+  EXPECT_EQ(service_->parentContext(), nullptr);
+}
+
+TEST_F(KeyRoadTest, AParentThatTakesEditsGetsThemAndItsEditWindowIsRead) {
+  host_ = std::make_unique<TsfHost>();
+  HostDocumentMgr* parent = host_->addDocument({}, u"");
+  HostProfile transitory;
+  transitory.transitory = true;
+  transitory.windowClass = L"Edit";
+  document_ = host_->addDocument(transitory, u"");
+  host_->setTransitoryParent(document_, parent);
+  host_->focus(document_);
+  service_ = TextService::create(*holder_, std::make_unique<CoreTypingSession>(), nullptr);
+  ASSERT_EQ(host_->activate(service_, 0), S_OK);
+  HostContext* parentContext = host_->context(parent);
+
+  type(parentContext, u"vieetj");
+  EXPECT_EQ(service_->fieldKind(), FieldKind::ParentEdits);
+  EXPECT_EQ(parentContext->document().text, u"vi\u1EC7t");
+  ASSERT_EQ(service_->parentContext(), static_cast<ITfContext*>(parentContext));
+
+  HWND edit = host_->window(document_);
+  SetWindowTextW(edit, L"xin vi\u1EC7t");
+  SendMessageW(edit, EM_SETSEL, 10, 10);
+  EXPECT_EQ(service_->isTypedWordBeforeEditCaret(parentContext, u"vi\u1EC7t"), 1);
+  EXPECT_NE(service_->isTypedWordBeforeEditCaret(parentContext, u"xin"), 1);
+  SendMessageW(edit, EM_SETSEL, 2, 10);
+  EXPECT_NE(service_->isTypedWordBeforeEditCaret(parentContext, u"vi\u1EC7t"), 1);
+  // Only the held parent context is answered for.
+  EXPECT_EQ(service_->isTypedWordBeforeEditCaret(host_->context(document_), u"vi\u1EC7t"), 0);
+}
+
+TEST_F(KeyRoadTest, WindowClassesChooseTheWayOfTyping) {
+  {
+    HostProfile wpf;
+    wpf.windowClass = L"HwndWrapper[app.exe;;1]";
+    HostContext* context = start(0, wpf);
+    type(context, u"a");
+    TypingSession* s = service_->session().typingSession();
+    EXPECT_TRUE(s->immHost);
+    EXPECT_TRUE(s->inPlaceOff);
+    EXPECT_FALSE(s->appGetsKeys);
+    EXPECT_NE(service_->heldComposition(), nullptr);
+    TearDown();
+    SetUp();
+  }
+  {
+    HostProfile edit;
+    edit.windowClass = L"Edit";
+    HostContext* context = start(0, edit);
+    type(context, u"a");
+    TypingSession* s = service_->session().typingSession();
+    EXPECT_FALSE(s->inPlaceOff);
+    EXPECT_TRUE(s->appGetsKeys);
+    EXPECT_EQ(service_->heldComposition(), nullptr);
+    TearDown();
+    SetUp();
+  }
+  {
+    HostProfile ribbon;
+    ribbon.windowClass = L"NetUIHWND";
+    platform_.ownImage = L"C:\\Office\\WINWORD.EXE";
+    HostContext* context = start(0, ribbon);
+    type(context, u"a");
+    if (holder_->exeKey() == "winword.exe") EXPECT_NE(service_->heldComposition(), nullptr);
+  }
+}
+
+TEST_F(KeyRoadTest, InjectedKeysAreNeverTaken) {
+  HostContext* context = start();
+  SetMessageExtraInfo(0x534C4E31);
+  type(context, u"aa");
+  SetMessageExtraInfo(0);
+  EXPECT_EQ(eatenKeys_, 0);
+  EXPECT_EQ(context->document().text, u"aa");
+  EXPECT_FALSE(service_->session().wordInProgress());
+}
+
 class ChordTest : public KeyRoadTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ChordTest, CtrlShiftTogglesOnceAndCtrlShiftADoesNot) {
