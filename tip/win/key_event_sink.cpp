@@ -2,6 +2,7 @@
 // takes, the synchronous key edit session, the Ctrl+Shift chord and the fallbacks.
 #include <inputscope.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -20,7 +21,6 @@ namespace sln::tip {
 namespace {
 
 constexpr UINT kPreservedVirtualKey = 0x5A;
-constexpr LPARAM kInjectionMarker = 0x534C4E31;
 constexpr size_t kMaxScopes = 32;
 
 bool isModifierKey(WPARAM key) {
@@ -28,7 +28,7 @@ bool isModifierKey(WPARAM key) {
          (key >= VK_LSHIFT && key <= VK_RMENU) || key == VK_LWIN || key == VK_RWIN;
 }
 
-bool injectedKey() { return GetMessageExtraInfo() == kInjectionMarker; }
+bool injectedKey() { return static_cast<ULONG_PTR>(GetMessageExtraInfo()) == kInjectionMarker; }
 
 bool readCompartment(IUnknown* object, REFGUID guid, VARIANT& value) {
   VariantInit(&value);
@@ -138,6 +138,48 @@ class KeyEditSession final : public ComObject<ITfEditSession> {
   BOOL* eaten_;
 };
 
+// Types one character at the caret, so that a retyped key keeps its place among keys
+// typed ahead of it.
+class InsertCharSession final : public ComObject<ITfEditSession> {
+ public:
+  InsertCharSession(ITfContext* context, char16_t unit, bool* done) : context_(context), unit_(unit), done_(done) {
+    moduleAddRef();
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_INVALIDARG;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ITfEditSession)) return giveInterface(this, out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+
+  HRESULT STDMETHODCALLTYPE DoEditSession(TfEditCookie cookie) override {
+    TF_SELECTION selection{};
+    ULONG fetched = 0;
+    if (FAILED(context_->GetSelection(cookie, TF_DEFAULT_SELECTION, 1, &selection, &fetched)) || fetched != 1 ||
+        selection.range == nullptr) {
+      return S_OK;
+    }
+    ComPtr<ITfRange> range = ComPtr<ITfRange>::adopt(selection.range);
+    const WCHAR text[1] = {static_cast<WCHAR>(unit_)};
+    if (FAILED(range->SetText(cookie, 0, text, 1))) return S_OK;
+    range->Collapse(cookie, TF_ANCHOR_END);
+    TF_SELECTION next{};
+    next.range = range.get();
+    next.style.ase = TF_AE_NONE;
+    context_->SetSelection(cookie, 1, &next);
+    *done_ = true;
+    return S_OK;
+  }
+
+ private:
+  ~InsertCharSession() override { moduleRelease(); }
+
+  ITfContext* context_;
+  char16_t unit_;
+  bool* done_;
+};
+
 template <typename T>
 void releaseInto(T*& pointer) {
   if (pointer != nullptr) std::exchange(pointer, nullptr)->Release();
@@ -147,6 +189,8 @@ void releaseInto(T*& pointer) {
 
 void TextService::resetField() {
   fieldKind_ = FieldKind::Ordinary;
+  immRetypeLogged_ = false;
+  fieldWpfDefaultStore_ = false;
   releaseInto(parentContext_);
   parentUnusable_ = false;
   contextLogged_ = false;
@@ -237,6 +281,7 @@ void TextService::classifyContext(ITfContext* context) {
   FieldDecision d = decideField(in);
   fieldKind_ = d.kind;
   fieldWpf_ = d.wpf;
+  fieldWpfDefaultStore_ = d.wpfDefaultStore;
   editWindow_ = d.editWindow ? focusWindow : nullptr;
   if (!d.keepParent) releaseInto(parentContext_);
   if (!contextLogged_ && debugLogEnabled()) {
@@ -376,6 +421,93 @@ HRESULT TextService::requestKeyEditSession(ITfContext* target, const KeyEvent& k
   return FAILED(hr) ? hr : result;
 }
 
+bool TextService::retypeForLayout(ITfContext* context, WPARAM key, bool act) {
+  if (key > 255 || context == nullptr || isModifierKey(key)) return false;
+  KeyModifiers modifiers;
+  modifiers.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  modifiers.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  modifiers.alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+  modifiers.win = (GetKeyState(VK_LWIN) & 0x8000) != 0 || (GetKeyState(VK_RWIN) & 0x8000) != 0;
+  modifiers.capsLock = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  const KeyEvent us = classifyKey(static_cast<uint32_t>(key), modifiers);
+  if (us.kind != KeyClass::Character || us.character == 0 || us.character > 0xFFFF) return false;
+  HKL layout = layoutProbe_->currentLayout();
+  if ((reinterpret_cast<uintptr_t>(layout) & 0xFFFF) != 0x042A) return false;
+  if (layout != retypeLayout_) {
+    memset(retypeCache_, 0, sizeof(retypeCache_));
+    retypeLayout_ = layout;
+  }
+  uint8_t& entry = retypeCache_[modifiers.capsLock][modifiers.shift][key];
+  if (entry == 0) {
+    BYTE state[256] = {};
+    if (modifiers.shift) state[VK_SHIFT] = 0x80;
+    if (modifiers.capsLock) state[VK_CAPITAL] = 1;
+    wchar_t buffer[8] = {};
+    const int units = layoutProbe_->typedBy(static_cast<UINT>(key), state, buffer, 8, layout);
+    char32_t typed = 0;
+    if (units == 1) typed = buffer[0];
+    if (units == 2 && IS_HIGH_SURROGATE(buffer[0]) && IS_LOW_SURROGATE(buffer[1])) {
+      typed = 0x10000 + ((static_cast<char32_t>(buffer[0]) - 0xD800) << 10) + (buffer[1] - 0xDC00);
+    }
+    entry = typed == us.character ? 1 : 2;
+    if (entry == 2 && layout != retypeLoggedLayout_) {
+      retypeLoggedLayout_ = layout;
+      if (debugLogEnabled()) {
+        char line[128];
+        wsprintfA(line, "keyboard layout %08I64X does not type like US: keys let through are retyped (#121)",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(layout)));
+        tipLog(line);
+      }
+    }
+  }
+  if (entry != 2 || (suspended_ & 3) != 0 || gameModeInForce_ || holder_.currentAppMode() == AppMode::Off ||
+      holder_.secureDesktop() || compartmentFlag(context, GUID_COMPARTMENT_KEYBOARD_DISABLED, -1) ||
+      compartmentFlag(context, GUID_COMPARTMENT_EMPTYCONTEXT, -1)) {
+    return false;
+  }
+  TF_STATUS status{};
+  if (SUCCEEDED(context->GetStatus(&status)) && (status.dwDynamicFlags & TF_SD_READONLY) != 0) return false;
+  if (!act) return true;
+  const char16_t unit = static_cast<char16_t>(us.character);
+  // Typed in the field itself where the session edits it, so that the character keeps
+  // its place among keys typed ahead; elsewhere sent as a key, after them.
+  TypingSession* s = session_->typingSession();
+  const bool edits = s != nullptr && !s->immHost && !s->passThrough && !fieldWpfDefaultStore_;
+  if (edits) {
+    bool done = false;
+    auto* insert = new (std::nothrow) InsertCharSession(context, unit, &done);
+    if (insert != nullptr) {
+      HRESULT result = E_FAIL;
+      ownKeySession_ = true;
+      HRESULT hr = context->RequestEditSession(clientId_, insert, TF_ES_SYNC | TF_ES_READWRITE, &result);
+      ownKeySession_ = false;
+      insert->Release();
+      if (SUCCEEDED(hr) && result == S_OK && done) return true;
+    }
+  }
+  return injectUnicodeKey(*injector_, static_cast<wchar_t>(unit));
+}
+
+bool TextService::retypeForImmHost(const KeyEvent& key, WPARAM virtualKey, LPARAM flags) {
+  bool sent = false;
+  if (key.kind == KeyClass::Character && key.character >= 1 && key.character <= 0xFFFF) {
+    sent = injectUnicodeKey(*injector_, static_cast<wchar_t>(key.character));
+  } else if (key.kind == KeyClass::Backspace || key.kind == KeyClass::TabEnterEscape ||
+             key.kind == KeyClass::Navigation || key.kind == KeyClass::Chord) {
+    WORD scan = static_cast<WORD>((flags >> 16) & 0xFF);
+    if (scan == 0) scan = static_cast<WORD>(MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC));
+    sent = injectVirtualKey(*injector_, static_cast<WORD>(virtualKey), scan, ((flags >> 24) & 1) != 0);
+  } else {
+    return false;
+  }
+  if (!immRetypeLogged_) {
+    immRetypeLogged_ = true;
+    logLine(sent ? "IMM host: claimed key let through -> retyped (#134)"
+                 : "IMM host: retyping a claimed key failed (SendInput)");
+  }
+  return sent;
+}
+
 HRESULT TextService::OnTestKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL* eaten) {
   if (eaten == nullptr) return E_INVALIDARG;
   *eaten = FALSE;
@@ -385,28 +517,28 @@ HRESULT TextService::OnTestKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL
   sessionSawKey_ = false;
   TypingSession* s = session_->typingSession();
   KeyEvent event;
-  if (!translateKey(key, event) || s == nullptr) return S_OK;
+  if (!translateKey(key, event) || s == nullptr) {
+    *eaten = retypeForLayout(context, key, false);
+    return S_OK;
+  }
   if (!session_->wordInProgress()) {
     classifyContext(context);
     memoValid_ = true;
     memoCounter_ = keyCounter_;
     memoContext_ = context;
   }
-  if (handedOver_ || fieldKind_ == FieldKind::NoTyping || fieldKind_ == FieldKind::NoContext) {
-    passKey(*s, event);
-    sessionSawKey_ = true;
-    return S_OK;
-  }
-  if (wantsKey(*s, event)) {
+  if (!handedOver_ && fieldKind_ != FieldKind::NoTyping && fieldKind_ != FieldKind::NoContext &&
+      wantsKey(*s, event)) {
     *eaten = TRUE;
     return S_OK;
   }
   passKey(*s, event);
   sessionSawKey_ = true;
+  *eaten = retypeForLayout(context, key, false);
   return S_OK;
 }
 
-HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL* eaten) {
+HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM flags, BOOL* eaten) {
   if (eaten == nullptr) return E_INVALIDARG;
   *eaten = FALSE;
   if (injectedKey()) return S_OK;
@@ -416,6 +548,7 @@ HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL* ea
   KeyEvent event;
   if (!translateKey(key, event) || s == nullptr) {
     sessionSawKey_ = false;
+    *eaten = retypeForLayout(context, key, true);
     return S_OK;
   }
   const bool memo = memoValid_ && memoCounter_ == keyCounter_ && memoContext_ == context;
@@ -425,6 +558,7 @@ HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL* ea
   if (!typing || !wantsKey(*s, event)) {
     if (!sessionSawKey_) passKey(*s, event);
     sessionSawKey_ = false;
+    *eaten = retypeForLayout(context, key, true);
     return S_OK;
   }
   sessionSawKey_ = false;
@@ -467,6 +601,8 @@ HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL* ea
     passThroughLogged_ = true;
     logLine("not a text field (host " + std::to_string(static_cast<int>(fieldKind_)) + ") -> keys pass through");
   }
+  if (!keyEaten) keyEaten = retypeForLayout(context, key, true);
+  if (!keyEaten && s->immHost) keyEaten = retypeForImmHost(event, key, flags);
   *eaten = keyEaten;
   return S_OK;
 }

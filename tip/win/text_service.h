@@ -15,6 +15,7 @@
 #include "tip/typing_session_port.h"
 #include "tip/win/app_command.h"
 #include "tip/win/com_object.h"
+#include "tip/win/key_injection.h"
 #include "tip/win/settings_holder.h"
 #include "tip/win/tsf_declarations.h"
 
@@ -86,6 +87,11 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   ITfContext* parentContext() const { return parentContext_; }
   const InPlaceFailureRing& failureRing() const { return failureRing_; }
   uint32_t keyCounter() const { return keyCounter_; }
+  // Where key retypes are sent and the active layout is asked (tests give fakes).
+  void setKeySeams(KeyInjector& injector, KeyboardLayoutProbe& probe) {
+    injector_ = &injector;
+    layoutProbe_ = &probe;
+  }
 
   ITfComposition* heldComposition() const { return composition_; }
   ITfContext* compositionContext() const { return compositionContext_; }
@@ -163,6 +169,15 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void modifierHotkey(WPARAM key, bool down);
   HRESULT requestKeyEditSession(ITfContext* target, const KeyEvent& key, BOOL& eaten);
   void resetField();
+  bool retypeForLayout(ITfContext* context, WPARAM key, bool act);
+  bool retypeForImmHost(const KeyEvent& key, WPARAM virtualKey, LPARAM flags);
+  KeyInjector* injector_ = &systemKeyInjector();
+  KeyboardLayoutProbe* layoutProbe_ = &systemLayoutProbe();
+  HKL retypeLayout_ = nullptr;
+  HKL retypeLoggedLayout_ = nullptr;
+  uint8_t retypeCache_[2][2][256] = {};
+  bool immRetypeLogged_ = false;
+  bool fieldWpfDefaultStore_ = false;
   FieldKind fieldKind_ = FieldKind::Ordinary;
   ITfContext* parentContext_ = nullptr;
   bool parentUnusable_ = false;

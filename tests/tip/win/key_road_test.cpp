@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/debug_log.h"
 #include "tests/tip/host/fakes.h"
 #include "tests/tip/host/tsf_host.h"
 #include "tests/tip/host/wine_environment.h"
 #include "tip/core_typing_session.h"
+#include "tip/win/key_injection.h"
 #include "tip/win/module.h"
 #include "tip/win/settings_holder.h"
 #include "tip/win/text_service.h"
@@ -291,6 +293,84 @@ TEST_F(KeyRoadTest, InjectedKeysAreNeverTaken) {
   EXPECT_EQ(eatenKeys_, 0);
   EXPECT_EQ(context->document().text, u"aa");
   EXPECT_FALSE(service_->session().wordInProgress());
+}
+
+class FakeInjector final : public KeyInjector {
+ public:
+  std::vector<INPUT> sent;
+  UINT send(const INPUT* inputs, UINT count) override {
+    sent.insert(sent.end(), inputs, inputs + count);
+    return count;
+  }
+};
+
+// A Vietnamese layout whose number row types accented letters.
+class FakeVietnameseLayout final : public KeyboardLayoutProbe {
+ public:
+  HKL layout = reinterpret_cast<HKL>(static_cast<uintptr_t>(0x042A042A));
+  HKL currentLayout() override { return layout; }
+  int typedBy(UINT virtualKey, const BYTE*, wchar_t* buffer, int, HKL) override {
+    if (virtualKey == '1') {
+      buffer[0] = L'\u0103';
+      return 1;
+    }
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+      buffer[0] = static_cast<wchar_t>(virtualKey + 32);
+      return 1;
+    }
+    return 0;
+  }
+};
+
+TEST_F(KeyRoadTest, ADigitOfAVietnameseLayoutIsRetypedInPlaceInOrder) {
+  FakeInjector injector;
+  FakeVietnameseLayout layout;
+  HostContext* context = start();
+  service_->setKeySeams(injector, layout);
+  type(context, u"a1b");
+  // The digit is typed by the service in the field, in its place; nothing is sent.
+  EXPECT_EQ(context->document().text, u"a1b");
+  EXPECT_TRUE(injector.sent.empty());
+  EXPECT_GE(eatenKeys_, 1);
+
+  // A US layout retypes nothing.
+  layout.layout = reinterpret_cast<HKL>(static_cast<uintptr_t>(0x04090409));
+  eatenKeys_ = 0;
+  type(context, u" 1");
+  EXPECT_EQ(eatenKeys_, 0);
+  EXPECT_EQ(context->document().text, u"a1b 1");
+}
+
+TEST_F(KeyRoadTest, TheLayoutRetypeSendsTheKeyWhereTheStoreTakesNoEditsAndNeverInReadOnly) {
+  FakeInjector injector;
+  FakeVietnameseLayout layout;
+  {
+    host_ = std::make_unique<TsfHost>();
+    HostProfile transitory;
+    transitory.transitory = true;
+    document_ = host_->addDocument(transitory, u"");
+    host_->setCuasEmulated(document_);
+    host_->focus(document_);
+    service_ = TextService::create(*holder_, std::make_unique<CoreTypingSession>(), nullptr);
+    ASSERT_EQ(host_->activate(service_, 0), S_OK);
+    service_->setKeySeams(injector, layout);
+    EXPECT_TRUE(host_->keyDown('1'));
+    EXPECT_TRUE(service_->session().typingSession()->immHost);
+    ASSERT_EQ(injector.sent.size(), 2u);
+    EXPECT_EQ(injector.sent[0].ki.wScan, u'1');
+    EXPECT_EQ(injector.sent[0].ki.dwFlags, static_cast<DWORD>(KEYEVENTF_UNICODE));
+    EXPECT_EQ(injector.sent[1].ki.dwFlags, static_cast<DWORD>(KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+    EXPECT_EQ(injector.sent[0].ki.dwExtraInfo, kInjectionMarker);
+    TearDown();
+    SetUp();
+  }
+  injector.sent.clear();
+  HostProfile readOnly;
+  readOnly.readOnly = true;
+  start(0, readOnly);
+  service_->setKeySeams(injector, layout);
+  EXPECT_FALSE(host_->keyDown('1'));
+  EXPECT_TRUE(injector.sent.empty());
 }
 
 class ChordTest : public KeyRoadTest, public ::testing::WithParamInterface<bool> {};
