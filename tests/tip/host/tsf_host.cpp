@@ -92,6 +92,7 @@ class HostRange final : public Counted<ITfRange> {
   HRESULT STDMETHODCALLTYPE SetText(TfEditCookie ec, DWORD, const WCHAR* text, LONG count) override {
     if (!context_->checkCookie(ec, true, "ITfRange::SetText")) return TF_E_NOLOCK;
     if (context_->profile().readOnly) return TF_E_READONLY;
+    if (context_->profile().failCompositionText && context_->composition() != nullptr) return E_FAIL;
     clamp();
     std::u16string inserted;
     if (text != nullptr) {

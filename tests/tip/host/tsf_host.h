@@ -32,6 +32,7 @@ struct HostProfile {
   bool queueSessions = false;   // asynchronous-allowed sessions wait for runQueuedSessions
   std::vector<InputScope> inputScopes;  // GUID_PROP_INPUTSCOPE; none when empty
   std::wstring windowClass;             // the field window's class ("Edit": a real Edit control)
+  bool failCompositionText = false;     // writes while a composition is open fail
 };
 
 // How the thread manager itself misbehaves.

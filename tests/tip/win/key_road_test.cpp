@@ -122,6 +122,17 @@ TEST_F(KeyRoadTest, TypesVietInACompositionField) {
   EXPECT_EQ(service_->heldComposition(), nullptr);
 }
 
+TEST_F(KeyRoadTest, ACompositionWhoseFirstTextFailsIsEndedAndTheKeyTyped) {
+  HostProfile failing;
+  failing.failCompositionText = true;
+  HostContext* context = start(TF_TMAE_CONSOLE, failing);
+  type(context, u"a");
+  EXPECT_EQ(service_->heldComposition(), nullptr);
+  EXPECT_EQ(context->composition(), nullptr);
+  EXPECT_EQ(context->document().text, u"a");
+  EXPECT_EQ(eatenKeys_, 0);
+}
+
 TEST_F(KeyRoadTest, ARefusedSessionLetsTheLetterThroughAndStartsANewWord) {
   HostProfile refusing;
   refusing.refuseSessions = true;
