@@ -11,7 +11,7 @@
 #include "core/debug_log.h"
 #include "core/typing_session.h"
 #include "tip/app_language.h"
-#include "tip/win/com_object.h"
+#include "tip/win/edit_session.h"
 #include "tip/win/com_ptr.h"
 #include "tip/win/module.h"
 #include "tip/win/text_service.h"
@@ -26,6 +26,16 @@ constexpr size_t kMaxScopes = 32;
 bool isModifierKey(WPARAM key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
          (key >= VK_LSHIFT && key <= VK_RMENU) || key == VK_LWIN || key == VK_RWIN;
+}
+
+KeyModifiers currentModifiers() {
+  KeyModifiers modifiers;
+  modifiers.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  modifiers.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  modifiers.alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+  modifiers.win = (GetKeyState(VK_LWIN) & 0x8000) != 0 || (GetKeyState(VK_RWIN) & 0x8000) != 0;
+  modifiers.capsLock = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  return modifiers;
 }
 
 bool injectedKey() { return static_cast<ULONG_PTR>(GetMessageExtraInfo()) == kInjectionMarker; }
@@ -93,19 +103,10 @@ bool scopeIn(const InputScope* scopes, size_t count, std::initializer_list<int> 
 }
 
 // Runs the key through the typing session with the field open for writing.
-class KeyEditSession final : public ComObject<ITfEditSession> {
+class KeyEditSession final : public EditSession {
  public:
   KeyEditSession(TextService* service, ITfContext* context, const KeyEvent& key, BOOL* eaten)
-      : service_(service), context_(context), key_(key), eaten_(eaten) {
-    moduleAddRef();
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_INVALIDARG;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ITfEditSession)) return giveInterface(this, out);
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
+      : service_(service), context_(context), key_(key), eaten_(eaten) {}
 
   HRESULT STDMETHODCALLTYPE DoEditSession(TfEditCookie cookie) override {
     TypingSession* session = service_->session().typingSession();
@@ -130,8 +131,6 @@ class KeyEditSession final : public ComObject<ITfEditSession> {
   }
 
  private:
-  ~KeyEditSession() override { moduleRelease(); }
-
   TextService* service_;
   ITfContext* context_;
   KeyEvent key_;
@@ -140,18 +139,9 @@ class KeyEditSession final : public ComObject<ITfEditSession> {
 
 // Types one character at the caret, so that a retyped key keeps its place among keys
 // typed ahead of it.
-class InsertCharSession final : public ComObject<ITfEditSession> {
+class InsertCharSession final : public EditSession {
  public:
-  InsertCharSession(ITfContext* context, char16_t unit, bool* done) : context_(context), unit_(unit), done_(done) {
-    moduleAddRef();
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_INVALIDARG;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ITfEditSession)) return giveInterface(this, out);
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
+  InsertCharSession(ITfContext* context, char16_t unit, bool* done) : context_(context), unit_(unit), done_(done) {}
 
   HRESULT STDMETHODCALLTYPE DoEditSession(TfEditCookie cookie) override {
     TF_SELECTION selection{};
@@ -173,8 +163,6 @@ class InsertCharSession final : public ComObject<ITfEditSession> {
   }
 
  private:
-  ~InsertCharSession() override { moduleRelease(); }
-
   ITfContext* context_;
   char16_t unit_;
   bool* done_;
@@ -402,12 +390,7 @@ bool TextService::translateKey(WPARAM key, KeyEvent& out) {
     const AppMode mode = holder_.currentAppMode();
     if (handedOver_ || mode == AppMode::HookFallback || mode == AppMode::Off || mode == AppMode::Direct) return false;
   }
-  KeyModifiers modifiers;
-  modifiers.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  modifiers.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-  modifiers.alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
-  modifiers.win = (GetKeyState(VK_LWIN) & 0x8000) != 0 || (GetKeyState(VK_RWIN) & 0x8000) != 0;
-  modifiers.capsLock = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  const KeyModifiers modifiers = currentModifiers();
   out = classifyKey(static_cast<uint32_t>(key), modifiers);
   return true;
 }
@@ -423,12 +406,7 @@ HRESULT TextService::requestKeyEditSession(ITfContext* target, const KeyEvent& k
 
 bool TextService::retypeForLayout(ITfContext* context, WPARAM key, bool act) {
   if (key > 255 || context == nullptr || isModifierKey(key)) return false;
-  KeyModifiers modifiers;
-  modifiers.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  modifiers.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-  modifiers.alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
-  modifiers.win = (GetKeyState(VK_LWIN) & 0x8000) != 0 || (GetKeyState(VK_RWIN) & 0x8000) != 0;
-  modifiers.capsLock = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  const KeyModifiers modifiers = currentModifiers();
   const KeyEvent us = classifyKey(static_cast<uint32_t>(key), modifiers);
   if (us.kind != KeyClass::Character || us.character == 0 || us.character > 0xFFFF) return false;
   HKL layout = layoutProbe_->currentLayout();

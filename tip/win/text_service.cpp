@@ -13,6 +13,7 @@
 #include "tip/win/com_ptr.h"
 #include "tip/win/tsf_text_sink.h"
 #include "tip/win/display_attribute.h"
+#include "tip/win/edit_session.h"
 #include "tip/win/guids.h"
 #include "tip/win/message_window.h"
 
@@ -27,20 +28,13 @@ const TF_PRESERVEDKEY kAltZ = {kPreservedVirtualKey, TF_MOD_ALT};
 
 // Ends the held composition in an edit session; after a commit of the word first when
 // asked. It acts only while that composition is still the one the service holds.
-class EndCompositionSession final : public ComObject<ITfEditSession> {
+class EndCompositionSession final : public EditSession {
  public:
   EndCompositionSession(TextService* service, ITfContext* context, ITfComposition* composition, bool commitWord)
       : service_(service), context_(context), composition_(composition), commitWord_(commitWord) {
     service_->AddRef();
     context_->AddRef();
     composition_->AddRef();
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_INVALIDARG;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ITfEditSession)) return giveInterface(this, out);
-    *out = nullptr;
-    return E_NOINTERFACE;
   }
 
   HRESULT STDMETHODCALLTYPE DoEditSession(TfEditCookie cookie) override {
