@@ -106,7 +106,10 @@ TEST_F(KeyRoadTest, TypesVietInPlace) {
   EXPECT_EQ(context->document().text, u"vi\u1EC7t ");
   EXPECT_EQ(context->document().selectionStart, 5);
   EXPECT_EQ(service_->heldComposition(), nullptr);
-  EXPECT_GT(eatenKeys_, 0);
+  // The two changing keys (the second e, j) were eaten; each key the session took went
+  // through exactly one synchronous session, the rest reached the application.
+  EXPECT_EQ(eatenKeys_, 2);
+  EXPECT_EQ(context->requests, 7);
 }
 
 TEST_F(KeyRoadTest, TypesVietInACompositionField) {
@@ -151,6 +154,14 @@ TEST_F(KeyRoadTest, ReadOnlyAndPasswordFieldsGetNoTyping) {
   type(context, u"aa");
   EXPECT_EQ(service_->fieldKind(), FieldKind::NoTyping);
   EXPECT_EQ(eatenKeys_, 0);
+  TearDown();
+  SetUp();
+  HostProfile ansi;
+  ansi.notUnicode = true;
+  context = start(0, ansi);
+  type(context, u"vieetj");
+  EXPECT_EQ(service_->fieldKind(), FieldKind::NoTyping);
+  EXPECT_EQ(context->document().text, u"vieetj");
 }
 
 TEST_F(KeyRoadTest, PasswordScopeIsNotTyped) {
@@ -186,6 +197,10 @@ TEST_F(KeyRoadTest, AnUndoneReplaceReTakesTheWordIntoAComposition) {
   EXPECT_EQ(service_->failureRing().count(), 1u);
   type(context, u"a");
   EXPECT_NE(service_->heldComposition(), nullptr);
+  // The memory is the application's: it outlives a deactivation.
+  host_->deactivate();
+  ASSERT_EQ(host_->activate(service_, 0), S_OK);
+  EXPECT_EQ(service_->failureRing().count(), 1u);
 }
 
 TEST_F(KeyRoadTest, APartialResetWaitsAndAnyOtherChangeDropsTheWord) {
