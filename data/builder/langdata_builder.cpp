@@ -29,6 +29,9 @@ using sln::LexiconEntry;
 // Log-frequency byte scale shared by the lexicon, the English list and the scored words:
 // 255 - k * log10(fmax / f), clamped to 1..255.
 constexpr double kScoreK = 40.0;
+// The lexicon's own byte is flatter: the add-tones decoder adds it beside the model, whose
+// scores already carry the frequency (10 was best on the dev split, from 0 to 40).
+constexpr double kLexiconScoreK = 10.0;
 // Model scores are log10 probability + C; stored as signed bytes over Q.
 constexpr double kModelC = 4.0;
 constexpr uint32_t kModelQ = 16;
@@ -138,9 +141,9 @@ bool decompose(const std::string& text, std::string& skeleton, std::vector<uint8
   return !skeleton.empty();
 }
 
-uint8_t scoreByte(double f, double fmax) {
+uint8_t scoreByte(double f, double fmax, double k = kScoreK) {
   if (f <= 0) return 1;
-  double s = 255.0 - kScoreK * std::log10(fmax / f);
+  double s = 255.0 - k * std::log10(fmax / f);
   long r = std::lround(s);
   return uint8_t(std::clamp(r, 1L, 255L));
 }
@@ -240,7 +243,7 @@ int main(int argc, char** argv) {
     if (sln::composeNfc(cps) != cps || sln::toLowerText(cps) != cps) fail("not lower-case NFC: " + s.text);
     if (!decompose(s.text, e.skeleton, e.marks)) fail("not a Vietnamese syllable: " + s.text);
     e.text = s.text;
-    e.score = scoreByte(double(s.count), double(fmaxSyl));
+    e.score = scoreByte(double(s.count), double(fmaxSyl), kLexiconScoreK);
     entries.push_back(e);
   }
   std::vector<uint8_t> lexBlob = sln::writeLexiconBlob(entries);
@@ -251,6 +254,9 @@ int main(int argc, char** argv) {
   for (int32_t i = 0; i < V; ++i) idOf[std::string(lexicon.syllableText(i))] = i;
   std::vector<uint64_t> uni(static_cast<size_t>(V), 0);
   for (const Syllable& s : syllables) uni[size_t(idOf[s.text])] = s.count;
+  // The English-detection lists compare syllables with English words on the shared scale.
+  std::vector<uint8_t> sharedScore(static_cast<size_t>(V));
+  for (int32_t i = 0; i < V; ++i) sharedScore[size_t(i)] = scoreByte(double(uni[size_t(i)]), double(fmaxSyl));
 
   // ---- English ----
   std::vector<std::pair<std::string, uint64_t>> english;
@@ -459,7 +465,7 @@ int main(int argc, char** argv) {
     for (size_t j = 0; j < sk.size(); ++j) marks.push_back(lexicon.syllableMarkByte(i, int32_t(j)));
     std::string keys = telexKeys(sk, marks);
     auto it = telex.find(keys);
-    if (it == telex.end() || lexicon.score(i) > lexicon.score(it->second)) telex[keys] = i;
+    if (it == telex.end() || sharedScore[size_t(i)] > sharedScore[size_t(it->second)]) telex[keys] = i;
   }
   std::map<std::string, std::string> telexList;
   for (const auto& [keys, id] : telex)
@@ -476,7 +482,7 @@ int main(int argc, char** argv) {
     int32_t best = -1;
     auto consider = [&](const std::string& k) {
       auto it = telex.find(k);
-      if (it != telex.end() && (best < 0 || lexicon.score(it->second) > lexicon.score(best))) best = it->second;
+      if (it != telex.end() && (best < 0 || sharedScore[size_t(it->second)] > sharedScore[size_t(best)])) best = it->second;
     };
     consider(w);
     bool vowelSeen = false;
@@ -502,7 +508,7 @@ int main(int argc, char** argv) {
     uint8_t e = scoreByte(double(c), fmaxEn);
     int32_t r = vietnameseReading(w);
     if (r >= 0) {
-      scored[w] = std::string{char(e), char(lexicon.score(r))};
+      scored[w] = std::string{char(e), char(sharedScore[size_t(r)])};
       readings.push_back({w, r});
     } else {
       zeroCandidates.push_back({w, e});

@@ -268,7 +268,7 @@ void TextService::classifyContext(ITfContext* context) {
   }
   FieldDecision d = decideField(in);
   fieldKind_ = d.kind;
-  fieldWpf_ = d.wpf;
+  fieldIsWpf_ = d.wpf;
   fieldWpfDefaultStore_ = d.wpfDefaultStore;
   editWindow_ = d.editWindow ? focusWindow : nullptr;
   if (!d.keepParent) releaseInto(parentContext_);
