@@ -197,6 +197,10 @@ void TextService::giveParentUp() {
 }
 
 void TextService::classifyContext(ITfContext* context) {
+  // A handover that stands is acknowledged, asked again or found unusable first.
+  const bool wasHandedOver = handedOver_;
+  checkHandoverOnWordStart();
+  const bool handoverLost = wasHandedOver && !handedOver_ && !handoverRequested_;
   releaseInto(parentContext_);
   ContextFlags flags;
   flags.console = console_;
@@ -290,7 +294,7 @@ void TextService::classifyContext(ITfContext* context) {
     if (!d.composeReason.empty() && !d.wpfTextField) logLine(std::string(d.composeReason));
   }
   s->appGetsKeys = d.appGetsKeys;
-  publishTypedWord_ = d.publishTypedWord;
+  setPublishTypedWord(d.publishTypedWord);
   if (d.wpfDefaultStore) {
     if (d.startPassThrough) {
       sln::dropWord(*s);
@@ -298,17 +302,26 @@ void TextService::classifyContext(ITfContext* context) {
       s->immHost = 0;
       logLine(std::string(kLogWpfDefaultStore));
     }
-    return;
+    publishTypedWord();
+    requestHandover(kHandoverWpfDefaultStore.data(), true);
+  } else {
+    if (d.wpfTextField) {
+      s->immHost = 1;
+      s->reentryArmed = 0;
+      s->checkCompositionStore = 1;
+      if (d.composeFromFirstLetter && d.composeReason == kLogWpfTextField) logLine(std::string(kLogWpfTextField));
+    }
+    const bool handed =
+        d.handover == HandoverAsk::NoSurroundingText && requestHandover(kHandoverNoSurroundingText.data(), false);
+    if (!handed && d.applyCompositionOnly) {
+      s->compositionOnlyContext = d.compositionOnlyContext;
+      if (d.setInPlaceWord) s->inPlaceWord = d.inPlaceWord;
+    }
   }
-  if (d.wpfTextField) {
-    s->immHost = 1;
-    s->reentryArmed = 0;
-    s->checkCompositionStore = 1;
-    if (d.composeFromFirstLetter && d.composeReason == kLogWpfTextField) logLine(std::string(kLogWpfTextField));
-  }
-  if (d.applyCompositionOnly) {
-    s->compositionOnlyContext = d.compositionOnlyContext;
-    if (d.setInPlaceWord) s->inPlaceWord = d.inPlaceWord;
+  // A handover that stood may have gone: the field is then typed here, composing.
+  if (handoverLost) {
+    s->compositionOnlyContext = 1;
+    if (!session_->wordInProgress()) s->inPlaceWord = 0;
   }
 }
 
@@ -388,7 +401,11 @@ bool TextService::translateKey(WPARAM key, KeyEvent& out) {
   if ((suspended_ & 3) != 0 || gameModeInForce_ || !holder_.vietnamese()) return false;
   if (!session_->wordInProgress()) {
     const AppMode mode = holder_.currentAppMode();
-    if (handedOver_ || mode == AppMode::HookFallback || mode == AppMode::Off || mode == AppMode::Direct) return false;
+    if (handedOver_ || handoverRequested_ || mode == AppMode::Direct) {
+      if (isHookTypingHere()) return false;
+    } else if (mode == AppMode::HookFallback || mode == AppMode::Off) {
+      return false;
+    }
   }
   const KeyModifiers modifiers = currentModifiers();
   out = classifyKey(static_cast<uint32_t>(key), modifiers);
@@ -489,13 +506,29 @@ bool TextService::retypeForImmHost(const KeyEvent& key, WPARAM virtualKey, LPARA
 HRESULT TextService::OnTestKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL* eaten) {
   if (eaten == nullptr) return E_INVALIDARG;
   *eaten = FALSE;
-  if (injectedKey()) return S_OK;
+  if (injectedKey()) {
+    // Our own or the hook's injected keys: the word the field shows is no longer known.
+    if (!isModifierKey(key)) markTypedWordUnknown();
+    return S_OK;
+  }
   if (key != kPreservedVirtualKey) preservedKeyPressed_ = false;
   if (!isModifierKey(key)) ++keyCounter_;
   sessionSawKey_ = false;
   TypingSession* s = session_->typingSession();
   KeyEvent event;
-  if (!translateKey(key, event) || s == nullptr) {
+  const bool translated = translateKey(key, event);
+  if (translated) {
+    feedTypedWord(event);
+  } else if (!isModifierKey(key)) {
+    if (publishTypedWord_) {
+      feedTypedWord(classifyKey(static_cast<uint32_t>(key), currentModifiers()));
+    } else {
+      packer_.clear();
+      markTypedWordUnknown();
+    }
+  }
+  if (!translated || s == nullptr) {
+    publishTypedWord();
     *eaten = retypeForLayout(context, key, false);
     return S_OK;
   }
@@ -504,6 +537,7 @@ HRESULT TextService::OnTestKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL
     memoValid_ = true;
     memoCounter_ = keyCounter_;
     memoContext_ = context;
+    publishTypedWord();
   }
   if (!handedOver_ && fieldKind_ != FieldKind::NoTyping && fieldKind_ != FieldKind::NoContext &&
       wantsKey(*s, event)) {
@@ -575,9 +609,20 @@ HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM flags, BO
       keyEaten = FALSE;
     }
   }
+  if (s->compositionForField && !keyEaten && !s->asyncStore) {
+    requestHandover("in-place failed in this field -> direct (hook)", false);
+  }
+  if (s->misreadLogged && toParent && !parentUnusable_) {
+    logLine("Edit: the parent store misreads this field -> keystroke context, direct (hook) asked");
+    giveParentUp();
+    setPublishTypedWord(true);
+    publishTypedWord();
+    requestHandover("Edit store misreads -> direct (hook)", true);
+  }
   if (s->passThrough && !passThroughLogged_) {
     passThroughLogged_ = true;
     logLine("not a text field (host " + std::to_string(static_cast<int>(fieldKind_)) + ") -> keys pass through");
+    requestHandover("not a text field -> direct (hook)", false);
   }
   if (!keyEaten) keyEaten = retypeForLayout(context, key, true);
   if (!keyEaten && s->immHost) keyEaten = retypeForImmHost(event, key, flags);

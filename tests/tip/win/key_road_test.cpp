@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "tests/tip/host/app_window_recorder.h"
 #include "tests/tip/host/fakes.h"
 #include "tests/tip/host/tsf_host.h"
 #include "tests/tip/host/wine_environment.h"
 #include "tip/core_typing_session.h"
+#include "tip/installed_app.h"
+#include "tip/win/app_peer.h"
 #include "tip/win/key_injection.h"
 #include "tip/win/module.h"
 #include "tip/win/settings_holder.h"
@@ -397,6 +400,32 @@ TEST_F(KeyRoadTest, TheLayoutRetypeSendsTheKeyWhereTheStoreTakesNoEditsAndNeverI
   service_->setKeySeams(injector, layout);
   EXPECT_FALSE(host_->keyDown('1'));
   EXPECT_TRUE(injector.sent.empty());
+}
+
+TEST_F(KeyRoadTest, AConsoleAsksTheHookAndComposesUntilItTypesThere) {
+  host::AppWindowRecorder app;
+  // The fake app passes for the installed one, at our integrity level.
+  constexpr DWORD kAppProcess = 4242;
+  const std::wstring dll = ownModulePath();
+  const std::u16string image = installedAppImage(std::u16string(dll.begin(), dll.end()));
+  platform_.windowOwners[app.window()] = kAppProcess;
+  platform_.images[kAppProcess] = std::wstring(image.begin(), image.end());
+  platform_.integrity[0] = kMediumIntegrityRid;
+  platform_.integrity[kAppProcess] = kMediumIntegrityRid;
+  HostContext* context = start(TF_TMAE_CONSOLE);
+  type(context, u"a");
+  auto requests = app.commandsOf(static_cast<WPARAM>(AppCommand::TipHandover));
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].lParam, 1u);  // no word passed
+  EXPECT_NE(service_->heldComposition(), nullptr);
+  type(context, u" ");
+  // The hook types here now: the text service lets the keys through.
+  SetPropW(host_->window(document_), kDirectOnProperty, reinterpret_cast<HANDLE>(1));
+  eatenKeys_ = 0;
+  type(context, u"vieetj");
+  EXPECT_EQ(eatenKeys_, 0);
+  EXPECT_EQ(context->document().text, u"a vieetj");
+  RemovePropW(host_->window(document_), kDirectOnProperty);
 }
 
 class ChordTest : public KeyRoadTest, public ::testing::WithParamInterface<bool> {};
