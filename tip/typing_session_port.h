@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/settings_record.h"
+#include "core/typing_session.h"
 
 namespace sln::tip {
 
@@ -38,6 +39,8 @@ class TypingSessionPort {
   // Commits the word in progress as at a navigation key; the text service ends the
   // composition that shows it right after.
   virtual void commitWordAtBoundary() = 0;
+  // The session itself for the key road; null: the text service types nothing.
+  virtual TypingSession* typingSession() { return nullptr; }
 };
 
 // Stands in until the typing session is plugged in: it has an engine and never a word.

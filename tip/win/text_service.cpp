@@ -8,8 +8,12 @@
 
 #include "core/debug_log.h"
 #include "core/option_bits.h"
+#include "tip/core_typing_session.h"
+#include "tip/outside_edit.h"
 #include "tip/win/com_ptr.h"
+#include "tip/win/tsf_text_sink.h"
 #include "tip/win/display_attribute.h"
+#include "tip/win/edit_session.h"
 #include "tip/win/guids.h"
 #include "tip/win/message_window.h"
 
@@ -24,7 +28,7 @@ const TF_PRESERVEDKEY kAltZ = {kPreservedVirtualKey, TF_MOD_ALT};
 
 // Ends the held composition in an edit session; after a commit of the word first when
 // asked. It acts only while that composition is still the one the service holds.
-class EndCompositionSession final : public ComObject<ITfEditSession> {
+class EndCompositionSession final : public EditSession {
  public:
   EndCompositionSession(TextService* service, ITfContext* context, ITfComposition* composition, bool commitWord)
       : service_(service), context_(context), composition_(composition), commitWord_(commitWord) {
@@ -33,16 +37,18 @@ class EndCompositionSession final : public ComObject<ITfEditSession> {
     composition_->AddRef();
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_INVALIDARG;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ITfEditSession)) return giveInterface(this, out);
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-
   HRESULT STDMETHODCALLTYPE DoEditSession(TfEditCookie cookie) override {
     if (service_->heldComposition() != composition_) return S_OK;
-    if (commitWord_) service_->session().commitWordAtBoundary();
+    if (commitWord_) {
+      if (TypingSession* session = service_->session().typingSession()) {
+        TsfTextSink sink(*service_, context_, cookie);
+        handleWordBoundary(*session, sink, KeyClass::Navigation, 0);
+        // The boundary may have ended the composition itself.
+        if (service_->heldComposition() != composition_) return S_OK;
+      } else {
+        service_->session().commitWordAtBoundary();
+      }
+    }
     ComPtr<ITfRange> range;
     if (SUCCEEDED(composition_->GetRange(range.put())) && range) {
       ComPtr<ITfProperty> attribute;
@@ -115,6 +121,7 @@ TextService::~TextService() {
   removeLangMark();
   removeTypedWordMark();
   releaseHeldComposition();
+  releaseInto(parentContext_);
   unadviseTextEditSink();
   releaseInto(threadMgr_);
 }
@@ -225,6 +232,7 @@ HRESULT TextService::Deactivate() {
   }
   releaseHeldComposition();
   session_->resetTypingSession();
+  resetField();
   unadviseTextEditSink();
 
   if (threadMgr_ != nullptr) {
@@ -489,6 +497,7 @@ HRESULT TextService::OnSetFocus(ITfDocumentMgr* focus, ITfDocumentMgr*) {
 
   if (composition_ != nullptr) endCompositionAsync();
   session_->resetTypingSession();
+  resetField();
   chordArmed_ = false;
   preservedKeyPressed_ = false;
   resetTextToolSlot();
@@ -543,6 +552,8 @@ HRESULT TextService::OnPopContext(ITfContext*) {
 
 HRESULT TextService::OnEndEdit(ITfContext* context, TfEditCookie cookie, ITfEditRecord* record) {
   if (context == nullptr || record == nullptr) return S_OK;
+  // Our own key session's edits are the session's business.
+  if (ownKeySession_) return S_OK;
   ComPtr<ITfRange> compositionRange;
   if (composition_ != nullptr && SUCCEEDED(composition_->GetRange(compositionRange.put())) && compositionRange) {
     BOOL empty = FALSE;
@@ -555,7 +566,14 @@ HRESULT TextService::OnEndEdit(ITfContext* context, TfEditCookie cookie, ITfEdit
   BOOL changed = FALSE;
   if (FAILED(record->GetSelectionStatus(&changed)) || !changed) return S_OK;
   chordArmed_ = false;
-  if (!compositionRange) return S_OK;
+  if (!compositionRange) {
+    if (TypingSession* typing = session_->typingSession()) {
+      TsfTextSink sink(*this, context, cookie);
+      recheckAfterOutsideEdit(*typing, sink);
+      rememberInPlaceFailure();
+    }
+    return S_OK;
+  }
 
   // The caret left the composition (a click elsewhere): the word ends with its text kept.
   TF_SELECTION selection{};
@@ -585,29 +603,25 @@ HRESULT TextService::OnCompositionTerminated(TfEditCookie, ITfComposition* compo
   return S_OK;
 }
 
-HRESULT TextService::OnSetFocus(BOOL) { return S_OK; }
-
-HRESULT TextService::OnTestKeyDown(ITfContext*, WPARAM, LPARAM, BOOL* eaten) {
-  if (eaten == nullptr) return E_INVALIDARG;
-  *eaten = FALSE;
-  return S_OK;
-}
-
-HRESULT TextService::OnKeyDown(ITfContext*, WPARAM, LPARAM, BOOL* eaten) {
-  if (eaten == nullptr) return E_INVALIDARG;
-  *eaten = FALSE;
+HRESULT TextService::OnSetFocus(BOOL foreground) {
+  if (!foreground) ++keyCounter_;
   return S_OK;
 }
 
 HRESULT TextService::OnTestKeyUp(ITfContext*, WPARAM key, LPARAM, BOOL* eaten) {
   if (eaten == nullptr) return E_INVALIDARG;
-  if (key == kPreservedVirtualKey || key == VK_MENU) preservedKeyPressed_ = false;
+  preservedKeyPressed_ = false;
+  if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL || (key >= VK_LSHIFT && key <= VK_RMENU) ||
+      key == VK_LWIN || key == VK_RWIN) {
+    modifierHotkey(key, false);
+  }
   *eaten = FALSE;
   return S_OK;
 }
 
 HRESULT TextService::OnKeyUp(ITfContext*, WPARAM, LPARAM, BOOL* eaten) {
   if (eaten == nullptr) return E_INVALIDARG;
+  preservedKeyPressed_ = false;
   *eaten = FALSE;
   return S_OK;
 }
@@ -635,7 +649,7 @@ HRESULT createTextService(IUnknown* outer, REFIID iid, void** out) {
   if (out == nullptr) return E_INVALIDARG;
   *out = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  std::unique_ptr<TypingSessionPort> session(new (std::nothrow) IdleTypingSession());
+  std::unique_ptr<TypingSessionPort> session(new (std::nothrow) CoreTypingSession());
   TextService* service = TextService::create(settingsHolder(), std::move(session), nullptr);
   if (service == nullptr) return E_OUTOFMEMORY;
   HRESULT hr = service->QueryInterface(iid, out);

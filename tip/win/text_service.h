@@ -7,15 +7,18 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "core/settings_record.h"
 #include "core/key_event.h"
+#include "core/settings_record.h"
 #include "core/tip_payloads.h"
+#include "tip/field_kind.h"
 #include "tip/typed_word_packer.h"
 #include "tip/typing_session_port.h"
 #include "tip/win/app_command.h"
 #include "tip/win/app_peer.h"
 #include "tip/win/com_object.h"
+#include "tip/win/key_injection.h"
 #include "tip/win/settings_holder.h"
 #include "tip/win/tsf_declarations.h"
 
@@ -136,6 +139,22 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   const TypedWordPacker& typedWordPacker() const { return packer_; }
   AppPeer& peer() { return peer_; }
 
+  // The key road (key_event_sink.cpp).
+  void classifyContext(ITfContext* context);
+  // 1 when the field's own Edit window shows text right before its caret.
+  int isTypedWordBeforeEditCaret(ITfContext* context, std::u16string_view text);
+  void rememberInPlaceFailure();
+  void giveParentUp();
+  FieldKind fieldKind() const { return fieldKind_; }
+  ITfContext* parentContext() const { return parentContext_; }
+  const InPlaceFailureRing& failureRing() const { return failureRing_; }
+  uint32_t keyCounter() const { return keyCounter_; }
+  // Where key retypes are sent and the active layout is asked (tests give fakes).
+  void setKeySeams(KeyInjector& injector, KeyboardLayoutProbe& probe) {
+    injector_ = &injector;
+    layoutProbe_ = &probe;
+  }
+
   ITfComposition* heldComposition() const { return composition_; }
   ITfContext* compositionContext() const { return compositionContext_; }
   HWND messageWindow() const { return messageWindow_; }
@@ -212,6 +231,33 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
 
   HWND messageWindow_ = nullptr;
 
+  // Field classification and the key road.
+  bool translateKey(WPARAM key, KeyEvent& out);
+  void modifierHotkey(WPARAM key, bool down);
+  HRESULT requestKeyEditSession(ITfContext* target, const KeyEvent& key, BOOL& eaten);
+  void resetField();
+  bool retypeForLayout(ITfContext* context, WPARAM key, bool act);
+  bool retypeForImmHost(const KeyEvent& key, WPARAM virtualKey, LPARAM flags);
+  KeyInjector* injector_ = &systemKeyInjector();
+  KeyboardLayoutProbe* layoutProbe_ = &systemLayoutProbe();
+  HKL retypeLayout_ = nullptr;
+  HKL retypeLoggedLayout_ = nullptr;
+  uint8_t retypeCache_[2][2][256] = {};
+  bool immRetypeLogged_ = false;
+  bool fieldWpfDefaultStore_ = false;
+  FieldKind fieldKind_ = FieldKind::Ordinary;
+  ITfContext* parentContext_ = nullptr;
+  bool parentUnusable_ = false;
+  bool contextLogged_ = false;
+  bool passThroughLogged_ = false;
+  HWND editWindow_ = nullptr;
+  std::u16string className_;
+  InPlaceFailureRing failureRing_;
+  uint32_t memoCounter_ = 0;
+  ITfContext* memoContext_ = nullptr;  // compared only, never used
+  bool memoValid_ = false;
+  bool ownKeySession_ = false;
+  bool sessionSawKey_ = false;
   AppPeer peer_;
   TypedWordPacker packer_;
   bool uipiLogged_ = false;

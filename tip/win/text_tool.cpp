@@ -232,7 +232,9 @@ class TextToolWriteSession final : public ComObject<ITfEditSession> {
   }
 
   HRESULT STDMETHODCALLTYPE DoEditSession(TfEditCookie cookie) override {
-    TextToolStatus status = replace(cookie) ? TextToolStatus::Replaced : TextToolStatus::NotDone;
+    // A write that runs after its job was replaced or the service deactivated writes nothing.
+    const bool current = service_->textToolSlot().jobId == jobId_ && service_->messageWindow() != nullptr;
+    TextToolStatus status = current && replace(cookie) ? TextToolStatus::Replaced : TextToolStatus::NotDone;
     service_->session().dropWord();
     if (service_->textToolSlot().jobId == jobId_) service_->resetTextToolSlot();
     if (debugLogEnabled()) {

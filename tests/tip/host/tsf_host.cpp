@@ -92,6 +92,7 @@ class HostRange final : public Counted<ITfRange> {
   HRESULT STDMETHODCALLTYPE SetText(TfEditCookie ec, DWORD, const WCHAR* text, LONG count) override {
     if (!context_->checkCookie(ec, true, "ITfRange::SetText")) return TF_E_NOLOCK;
     if (context_->profile().readOnly) return TF_E_READONLY;
+    if (context_->profile().failCompositionText && context_->composition() != nullptr) return E_FAIL;
     clamp();
     std::u16string inserted;
     if (text != nullptr) {
@@ -107,6 +108,7 @@ class HostRange final : public Counted<ITfRange> {
     }
     shiftAfter(doc.selectionStart, delta);
     shiftAfter(doc.selectionEnd, delta);
+    context_->noteTextReplaced(start_, end_, delta);
     end_ = start_ + static_cast<LONG>(inserted.size());
     doc.textChanged = true;
     return S_OK;
@@ -333,16 +335,26 @@ class HostCompartment final : public Counted<ITfCompartment> {
   HRESULT STDMETHODCALLTYPE SetValue(TfClientId, const VARIANT* value) override {
     if (value == nullptr) return E_INVALIDARG;
     if (value->vt != VT_I4 && value->vt != VT_EMPTY) return E_INVALIDARG;
+    VariantClear(&value_);
     value_ = *value;
     return S_OK;
   }
+  // The framework's own objects (a parent document manager), which SetValue refuses.
+  void setObject(IUnknown* object) {
+    VariantClear(&value_);
+    value_.vt = VT_UNKNOWN;
+    value_.punkVal = object;
+    object->AddRef();
+  }
   HRESULT STDMETHODCALLTYPE GetValue(VARIANT* value) override {
     if (value == nullptr) return E_INVALIDARG;
-    *value = value_;
+    VariantInit(value);
+    VariantCopy(value, &value_);  // the caller owns its copy
     return value_.vt == VT_EMPTY ? S_FALSE : S_OK;
   }
 
  private:
+  ~HostCompartment() override { VariantClear(&value_); }
   VARIANT value_;
 };
 
@@ -372,6 +384,11 @@ class HostCompartmentMgr final : public Counted<ITfCompartmentMgr> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE EnumCompartments(IEnumGUID**) override { return E_NOTIMPL; }
+  HostCompartment* compartment(REFGUID guid) {
+    HostCompartment*& slot = compartments_[key(guid)];
+    if (slot == nullptr) slot = new HostCompartment(ledger_);
+    return slot;
+  }
 
  private:
   ~HostCompartmentMgr() override {
@@ -481,13 +498,20 @@ class HostEditRecord final : public Counted<ITfEditRecord> {
 
 class HostDocumentMgr final : public Counted<ITfDocumentMgr> {
  public:
-  HostDocumentMgr(HostLedger& ledger) : Counted(ledger, "document manager") {}
+  HostDocumentMgr(HostLedger& ledger) : Counted(ledger, "document manager"), ledger_(ledger) {}
   std::vector<HostContext*>& stack() { return stack_; }
+  HostCompartmentMgr& compartments() {
+    if (compartments_ == nullptr) compartments_ = new HostCompartmentMgr(ledger_);
+    return *compartments_;
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_INVALIDARG;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ITfDocumentMgr)) {
       return give(static_cast<ITfDocumentMgr*>(this), out);
+    }
+    if (IsEqualIID(iid, IID_ITfCompartmentMgr)) {
+      return give(static_cast<ITfCompartmentMgr*>(&compartments()), out);
     }
     *out = nullptr;
     return E_NOINTERFACE;
@@ -527,6 +551,7 @@ class HostDocumentMgr final : public Counted<ITfDocumentMgr> {
  private:
   ~HostDocumentMgr() override {
     while (!stack_.empty()) popOne();
+    if (compartments_ != nullptr) compartments_->Release();
   }
   void popOne() {
     HostContext* top = stack_.back();
@@ -535,6 +560,8 @@ class HostDocumentMgr final : public Counted<ITfDocumentMgr> {
     top->Release();
   }
   std::vector<HostContext*> stack_;
+  HostLedger& ledger_;
+  HostCompartmentMgr* compartments_ = nullptr;
 };
 
 // The thread manager with its source and keystroke manager.
@@ -797,6 +824,7 @@ void HostContext::deliverEndEdit() {
 
 HRESULT HostContext::RequestEditSession(TfClientId id, ITfEditSession* session, DWORD flags, HRESULT* result) {
   if (session == nullptr || result == nullptr) return E_INVALIDARG;
+  ++requests;
   if (id != host_.clientId_) {
     host_.ledger_.violation("RequestEditSession with a client id that is not the text service's");
     return E_INVALIDARG;
@@ -973,6 +1001,19 @@ HRESULT HostContext::StartComposition(TfEditCookie ec, ITfRange* range, ITfCompo
   return S_OK;
 }
 
+void HostContext::noteTextReplaced(LONG start, LONG end, LONG delta) {
+  // The composition's anchors move with the text as Windows moves them: a change inside
+  // it (or at its edges) grows or shrinks it, a change before it shifts it.
+  if (composition_ == nullptr || delta == 0) return;
+  LONG cs = composition_->start();
+  LONG ce = composition_->end();
+  if (start >= cs && end <= ce) {
+    composition_->setSpan(cs, ce + delta);
+  } else if (end <= cs) {
+    composition_->setSpan(cs + delta, ce + delta);
+  }
+}
+
 void HostContext::setComposition(HostComposition* composition) {
   releaseComposition();
   composition->AddRef();
@@ -1000,6 +1041,9 @@ HRESULT HostContext::TakeOwnership(TfEditCookie, ITfCompositionView*, ITfComposi
 namespace {
 
 constexpr wchar_t kFieldClass[] = L"SlnTsfHostField";
+constexpr GUID kTransitoryParentCompartment = {
+    0x8be347f8, 0xc7a0, 0x11d7, {0xb4, 0x08, 0x00, 0x06, 0x5b, 0x84, 0x43, 0x5c}};
+constexpr GUID kCuasCompartment = {0xa94c5fd2, 0xc471, 0x4031, {0x95, 0x46, 0x70, 0x9c, 0x17, 0x30, 0x0c, 0xb9}};
 
 void registerFieldClasses() {
   static bool done = false;
@@ -1053,14 +1097,43 @@ HostDocumentMgr* TsfHost::addDocument(const HostProfile& profile, const std::u16
   context->AddRef();
   context->Release();
   documents_.push_back(manager);
-  HWND window = profile.notUnicode
-                    ? CreateWindowExA(0, "SlnTsfHostFieldA", "field", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                      nullptr, GetModuleHandleW(nullptr), nullptr)
-                    : CreateWindowExW(0, kFieldClass, L"field", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                      GetModuleHandleW(nullptr), nullptr);
+  HWND window = nullptr;
+  if (!profile.windowClass.empty()) {
+    // A window of the class the application would show: the system's own Edit, or a
+    // class of that name registered here.
+    WNDCLASSW existing{};
+    if (!GetClassInfoW(nullptr, profile.windowClass.c_str(), &existing) &&
+        !GetClassInfoW(GetModuleHandleW(nullptr), profile.windowClass.c_str(), &existing)) {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = profile.windowClass.c_str();
+      RegisterClassW(&wc);
+    }
+    window = CreateWindowExW(0, profile.windowClass.c_str(), L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
+  } else if (profile.notUnicode) {
+    window = CreateWindowExA(0, "SlnTsfHostFieldA", "field", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  } else {
+    window = CreateWindowExW(0, kFieldClass, L"field", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  }
   windows_[manager] = window;
   context->Release();  // the manager's reference is the one that stays
   return manager;
+}
+
+void TsfHost::setTransitoryParent(HostDocumentMgr* child, HostDocumentMgr* parent) {
+  child->compartments().compartment(kTransitoryParentCompartment)->setObject(static_cast<ITfDocumentMgr*>(parent));
+}
+
+void TsfHost::setCuasEmulated(HostDocumentMgr* document) {
+  VARIANT one;
+  VariantInit(&one);
+  one.vt = VT_I4;
+  one.lVal = 1;
+  document->compartments().compartment(kCuasCompartment)->SetValue(clientId_, &one);
 }
 
 HostContext* TsfHost::context(HostDocumentMgr* document) const {
@@ -1120,7 +1193,64 @@ void TsfHost::focus(HostDocumentMgr* document) {
   }
 }
 
+namespace {
+
+// The generic modifier a left or right one also sets.
+WPARAM genericModifier(WPARAM key) {
+  switch (key) {
+    case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
+    case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
+    case VK_LMENU: case VK_RMENU: return VK_MENU;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void TsfHost::setKeyState(WPARAM key, bool down) {
+  BYTE state[256];
+  GetKeyboardState(state);
+  auto apply = [&](WPARAM k) {
+    if (k == 0 || k > 255) return;
+    if (down) {
+      if (k == VK_CAPITAL && (state[k] & 0x80) == 0) state[k] ^= 1;  // toggled on a press
+      state[k] |= 0x80;
+    } else {
+      state[k] &= static_cast<BYTE>(~0x80);
+    }
+  };
+  apply(key);
+  apply(genericModifier(key));
+  SetKeyboardState(state);
+}
+
+void TsfHost::resetKeyState() {
+  BYTE state[256] = {};
+  SetKeyboardState(state);
+}
+
+LPARAM TsfHost::keyLParam(WPARAM key, bool up, bool alt) const {
+  LPARAM lParam = 1;  // repeat count
+  UINT scan = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
+  lParam |= static_cast<LPARAM>(scan & 0xFF) << 16;
+  if (key == VK_RCONTROL || key == VK_RMENU || (key >= VK_PRIOR && key <= VK_DOWN) || key == VK_INSERT ||
+      key == VK_DELETE) {
+    lParam |= 1 << 24;
+  }
+  if (alt) lParam |= 1 << 29;
+  if (up) lParam |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
+  return lParam;
+}
+
 bool TsfHost::keyDown(WPARAM key, LPARAM flags, bool alt) {
+  if (flags == 0) flags = keyLParam(key, false, alt);
+  if (!options_.keyStateAfter) setKeyState(key, true);
+  bool eaten = deliverKeyDown(key, flags, alt);
+  if (options_.keyStateAfter) setKeyState(key, true);
+  return eaten;
+}
+
+bool TsfHost::deliverKeyDown(WPARAM key, LPARAM flags, bool alt) {
   HostThreadMgr& tm = *threadMgrObject_;
   ITfContext* top = context(focus_);
   TF_PRESERVEDKEY pressed{static_cast<UINT>(key), alt ? static_cast<UINT>(TF_MOD_ALT) : 0u};
@@ -1149,6 +1279,14 @@ bool TsfHost::keyDown(WPARAM key, LPARAM flags, bool alt) {
 }
 
 bool TsfHost::keyUp(WPARAM key, LPARAM flags) {
+  if (flags == 0) flags = keyLParam(key, true, false);
+  if (!options_.keyStateAfter) setKeyState(key, false);
+  bool eaten = deliverKeyUp(key, flags);
+  if (options_.keyStateAfter) setKeyState(key, false);
+  return eaten;
+}
+
+bool TsfHost::deliverKeyUp(WPARAM key, LPARAM flags) {
   HostThreadMgr& tm = *threadMgrObject_;
   if (tm.keySink == nullptr) return false;
   ITfContext* top = context(focus_);

@@ -31,12 +31,15 @@ struct HostProfile {
   bool notUnicode = false;      // the field's window is an ANSI window
   bool queueSessions = false;   // asynchronous-allowed sessions wait for runQueuedSessions
   std::vector<InputScope> inputScopes;  // GUID_PROP_INPUTSCOPE; none when empty
+  std::wstring windowClass;             // the field window's class ("Edit": a real Edit control)
+  bool failCompositionText = false;     // writes while a composition is open fail
 };
 
 // How the thread manager itself misbehaves.
 struct HostOptions {
   bool noSource = false;          // ITfSource is refused on the thread manager
   bool failKeySinkAdvise = false; // AdviseKeyEventSink fails
+  bool keyStateAfter = false;     // the key state changes after the key is delivered, not before
 };
 
 class TsfHost;
@@ -86,6 +89,10 @@ class TsfHost {
   // Pushes a second, transitory context on a document (a parent field's child).
   HostContext* pushContext(HostDocumentMgr* document, const HostProfile& profile);
   void popContext(HostDocumentMgr* document);
+  // The transitory extension: child's document manager names parent as its parent.
+  void setTransitoryParent(HostDocumentMgr* child, HostDocumentMgr* parent);
+  // The CUAS emulation mark on a document manager.
+  void setCuasEmulated(HostDocumentMgr* document);
 
   // Moves the keyboard focus to the document's window (null: none) and tells the sinks.
   void focus(HostDocumentMgr* document);
@@ -94,6 +101,11 @@ class TsfHost {
   // A key as Windows delivers it: preserved keys first, then the test and the real call.
   bool keyDown(WPARAM key, LPARAM flags = 0, bool alt = false);
   bool keyUp(WPARAM key, LPARAM flags = 0);
+  // lParam as Windows builds it: repeat 1, scan code, extended, Alt, previous and up bits.
+  LPARAM keyLParam(WPARAM key, bool up, bool alt) const;
+  // The thread's key state as a key press or release leaves it.
+  static void setKeyState(WPARAM key, bool down);
+  static void resetKeyState();
 
   // The application's own edits, reported to the text-edit sinks.
   void applicationEdit(HostContext* context, LONG start, LONG end, const std::u16string& text);
@@ -126,6 +138,8 @@ class TsfHost {
  private:
   friend class HostThreadMgr;
   friend class HostContext;
+  bool deliverKeyDown(WPARAM key, LPARAM flags, bool alt);
+  bool deliverKeyUp(WPARAM key, LPARAM flags);
 
   HostLedger ledger_;
   HostOptions options_;
@@ -151,6 +165,7 @@ class HostContext final : public ITfContext, public ITfSource, public ITfContext
   // The cookie check every cookie-taking call makes.
   bool checkCookie(TfEditCookie cookie, bool write, const char* call);
   bool inSession() const { return cookie_ != 0; }
+  int requests = 0;  // RequestEditSession calls
   void deliverEndEdit();
   size_t runQueued();
   size_t queued() const { return queue_.size(); }
@@ -158,6 +173,8 @@ class HostContext final : public ITfContext, public ITfSource, public ITfContext
   void releaseComposition();
   class HostComposition* composition() const { return composition_; }
   void setComposition(class HostComposition* composition);
+  // A write replaced [start, end) and changed the length by delta.
+  void noteTextReplaced(LONG start, LONG end, LONG delta);
   int advisedSinks() const { return static_cast<int>(textEditSinks_.size()); }
   void dropSinks();
   ITfDocumentMgr* documentMgr() const;

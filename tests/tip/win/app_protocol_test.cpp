@@ -299,6 +299,27 @@ TEST_F(AppProtocolTest, ASelectionThatChangedBeforeTheResultIsNotReplaced) {
   EXPECT_EQ(app_.sendTextToolResult(service_->messageWindow(), {30, 0, u"XYZ"}), 0);
 }
 
+TEST_F(AppProtocolTest, AWriteThatRunsAfterDeactivationWritesNothing) {
+  HostContext* context = activate(u"abcdef", HostProfile{.queueSessions = true});
+  context->document().selectionStart = 0;
+  context->document().selectionEnd = 3;
+  PostMessageW(service_->messageWindow(), kTextToolRequestMessage, 0, 60);
+  pump();
+  host_->runQueuedSessions();  // the read
+  pump();
+  app_.sync();
+  pump();
+  ASSERT_EQ(app_.selections().size(), 1u);
+  EXPECT_EQ(app_.sendTextToolResult(service_->messageWindow(), {60, 0, u"XYZ"}), 1);
+  pump();
+  ASSERT_GE(host_->queuedSessions(), 1u);  // the write waits for the lock
+  host_->deactivate();
+  host_->runQueuedSessions();
+  EXPECT_EQ(context->document().text, u"abcdef");
+  pump();
+  for (uint64_t s : statuses()) EXPECT_NE(s, status(60, 3));
+}
+
 TEST_F(AppProtocolTest, ASelectionTheAppDidNotTakeOrAHungAppEndsWithNoStatus) {
   HostContext* context = activate(u"abcdef");
   context->document().selectionStart = 0;

@@ -1,0 +1,34 @@
+// The two platform reaches of the key retypes, behind seams: sending key events and
+// asking the active keyboard layout what a key types (Wine has no Vietnamese layout).
+#pragma once
+
+#include <windows.h>
+
+namespace sln::tip {
+
+inline constexpr ULONG_PTR kInjectionMarker = 0x534C4E31;  // "SLN1" in dwExtraInfo
+
+class KeyInjector {
+ public:
+  virtual ~KeyInjector() = default;
+  // SendInput: the number of events sent.
+  virtual UINT send(const INPUT* inputs, UINT count) = 0;
+};
+
+class KeyboardLayoutProbe {
+ public:
+  virtual ~KeyboardLayoutProbe() = default;
+  virtual HKL currentLayout() = 0;
+  // ToUnicodeEx of the key on layout with the state given, keyboard state unchanged.
+  virtual int typedBy(UINT virtualKey, const BYTE* state, wchar_t* buffer, int size, HKL layout) = 0;
+};
+
+KeyInjector& systemKeyInjector();
+KeyboardLayoutProbe& systemLayoutProbe();
+
+// A Unicode key-down and key-up pair carrying the marker; true when both were sent.
+bool injectUnicodeKey(KeyInjector& injector, wchar_t unit);
+// The key again as a virtual key with its scan code; true when both were sent.
+bool injectVirtualKey(KeyInjector& injector, WORD virtualKey, WORD scan, bool extended);
+
+}  // namespace sln::tip
