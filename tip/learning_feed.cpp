@@ -99,6 +99,11 @@ void LearningFeed::resetKeyFlags() {
   contextUsable_ = true;
 }
 
+void LearningFeed::onFocusChange() {
+  queue(capture_.takePendingCapture());
+  resetKeyFlags();
+}
+
 void LearningFeed::endWord(const LearnKey& key, char32_t c, bool captureEmpty) {
   bool usable = contextUsable_;
   inWord_ = false;

@@ -80,6 +80,8 @@ class LearningFeed {
   bool enabled() const { return enabled_; }
   // Activation and every focus change: not in a word, after whitespace, context usable.
   void resetKeyFlags();
+  // The pending word goes out; the next field's first word gets no context from this one.
+  void onFocusChange();
   void onKey(const LearnKey& key);
   void onHintApplied(const CaretHint& hint);
   void clearCapture() { capture_.clear(); }
