@@ -13,6 +13,7 @@
 #include "tip/caret_hint.h"
 #include "tip/date_hint.h"
 #include "tip/hint_builders.h"
+#include "tip/hint_placement.h"
 #include "tip/hint_trigger.h"
 #include "tip/hint_word_checks.h"
 #include "tip/learning_feed.h"
@@ -33,11 +34,6 @@ inline constexpr uint32_t kSuggestCompletion = 3;
 
 // An ITfContext in the text service; opaque here and counted through the port.
 using HintContextHandle = void*;
-
-struct HintRect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const HintRect&) const = default;
-};
 
 enum class HintState : uint8_t {
   Idle = 0,
