@@ -85,7 +85,7 @@ void HintPipeline::afterKeyHints(const HintKeyInput& in) {
   if (settings_.learnCapture) {
     LearnKey key{in.key.kind, static_cast<char32_t>(in.key.character), in.wordInProgress, {}, in.englishMode,
                  in.passwordEdit};
-    if (in.sessionSawKey && !in.wordInProgress) key.finishedWord = in.lastCommitted.text;
+    if (in.sessionSawKey && !in.wordInProgress) key.finishedWord = in.committedWord.text;
     learning_.onKey(key);
   }
   switch (in.key.kind) {
@@ -110,7 +110,7 @@ void HintPipeline::afterKeyHints(const HintKeyInput& in) {
   HintRequest request;
   if (settings_.hintsOn) {
     PreviousWord previous;
-    if (in.sessionSawKey && !isAsciiDigit(c) && !isLetterCodePoint(c)) previous = in.lastCommitted;
+    if (in.sessionSawKey && !isAsciiDigit(c) && !isLetterCodePoint(c)) previous = in.committedWord;
     request = classifyHintTrigger(tracker_, c, previous, settings_.switches, settings_.checks);
   }
   if (retroPending) {

@@ -122,7 +122,9 @@ struct HintKeyInput {
   bool englishMode = false;
   bool passwordEdit = false;
   // The typing session after the key.
-  PreviousWord lastCommitted;  // its last committed word (raw keys and text)
+  // The word this key committed (raw keys and the text as the field shows it); empty
+  // when the key committed none, so a second space does not repeat the last word.
+  PreviousWord committedWord;
   bool retroOffered = false;
   std::u16string retroShown, retroOld, retroNew;
   bool wordInProgress = false;

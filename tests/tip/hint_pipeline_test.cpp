@@ -190,7 +190,7 @@ class HintPipelineTest : public ::testing::Test {
       if (isLetterCodePoint(c) || isAsciiDigit(c)) {
         word_.push_back(c);
       } else {
-        in.lastCommitted = PreviousWord{word_, word_};
+        in.committedWord = PreviousWord{word_, word_};
         word_.clear();
       }
       in.wordInProgress = !word_.empty();
