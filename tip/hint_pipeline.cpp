@@ -162,11 +162,7 @@ void HintPipeline::trackPredictAfterKey(const HintKeyInput& in, bool defer) {
       completionRawKeys_.clear();
     }
     completionEnglish_ = false;
-    if (defer) {
-      deferCompletion(in.context, true);
-    } else {
-      scheduleCompletionHint(in.context, true);
-    }
+    offerCompletion(in.context, true, defer);
     return;
   }
   if (emailMode_) return;
@@ -184,14 +180,15 @@ void HintPipeline::trackPredictAfterKey(const HintKeyInput& in, bool defer) {
   if (!completionWord_.empty() && startsWithIgnoreCase(completionWord_, dismissedPrefix_)) return;
   if (completionWord_.empty()) dismissedPrefix_.clear();
   completionEnglish_ = in.englishWord;
-  if (defer) {
-    deferCompletion(in.context, false);
-  } else {
-    scheduleCompletionHint(in.context, false);
-  }
+  offerCompletion(in.context, false, defer);
 }
 
-void HintPipeline::deferCompletion(HintContextHandle context, bool email) {
+// Behind a job this key armed the completion waits for it; otherwise it runs now.
+void HintPipeline::offerCompletion(HintContextHandle context, bool email, bool defer) {
+  if (!defer) {
+    scheduleCompletionHint(context, email);
+    return;
+  }
   deferred_ = true;
   deferredEmail_ = email;
   hold(deferredContext_, context);

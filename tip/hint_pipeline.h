@@ -212,7 +212,7 @@ class HintPipeline {
  private:
   void hold(HintContextHandle& slot, HintContextHandle context);
   void trackPredictAfterKey(const HintKeyInput& input, bool defer);
-  void deferCompletion(HintContextHandle context, bool email);
+  void offerCompletion(HintContextHandle context, bool email, bool defer);
   void scheduleCompletionHint(HintContextHandle context, bool email);
   void sendSuggestionJob(uint32_t kind, std::u16string text);
   void startHintContextRead(HintState state, uint32_t count);
