@@ -249,7 +249,7 @@ void updateHistory(InputEngine& e, bool restored, bool teencodeRewrite) {
   const int n = e.keyCount;
   const int wordClass = classifyWord(e, restored);
   const bool ascii = textIsAscii(e, restored);
-  h.englishFlag = (ascii && (wordClass == 0 || wordClass == 1)) || (n == 1 && lower[0] == 'a');
+  h.englishFlag = (ascii && (wordClass == 0 || wordClass == 1)) || (letters && n == 1 && lower[0] == 'a');
   if (!restored && showsVietnameseLetter(e) && letters) {
     h.listed = (n <= 12 && findInWordList(kDisturbedWordList, lower, size_t(n)) >= 0) ||
                (n <= 10 && findInWordList(kCommonWordList, lower, size_t(n)) >= 0) ||

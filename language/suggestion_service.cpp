@@ -35,14 +35,14 @@ std::u16string SuggestionService::answer(const SuggestionRequest& request) {
   if (request.text.empty()) return {};
   const LanguageData* data = languageData();
   if (data == nullptr || data->lexicon.empty()) return {};
-  switch (request.kind) {
-    case kTypoJob:
+  switch (static_cast<SuggestionKind>(request.kind)) {
+    case SuggestionKind::TypoFix:
       return answerTypo(request);
-    case kTonesJob: {
+    case SuggestionKind::AddTones: {
       std::u16string out;
       return transformText(kAddTonesTool, request.text, data, out) ? out : std::u16string();
     }
-    case kCompletionJob:
+    case SuggestionKind::WordCompletion:
       return answerCompletion(request);
     default:
       return {};

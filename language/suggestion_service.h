@@ -7,22 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/tip_payloads.h"
 #include "language/language_data.h"
 #include "language/learned_words.h"
 #include "language/typo_fixer.h"
 #include "language/word_lists.h"
 
 namespace sln {
-
-// A parsed hint job. Stand-in for the record the app protocol defines, until its parser is here.
-struct SuggestionRequest {
-  uint32_t jobId = 0;
-  uint32_t kind = 0;  // 1 typo fix, 2 tones, 3 word completion, 4 learning batch
-  uint32_t value = 0;
-  std::u16string text;
-};
-
-enum SuggestionKind : uint32_t { kTypoJob = 1, kTonesJob = 2, kCompletionJob = 3, kLearnJob = 4 };
 
 inline constexpr size_t kCaretReadWindow = 64;  // UTF-16 units the text service reads before the caret
 

@@ -75,6 +75,16 @@ class CaretHintPort {
   virtual void onFocusChange() = 0;
   // Hide the hint and destroy its window; send the queued learning batch (deactivation).
   virtual void onDeactivate() = 0;
+  // What the message window hands on; nothing until the hint pipeline plugs in.
+  // Hide the shown hint and reset the hint job (typing suspended).
+  virtual void hideAndResetJob() {}
+  // The text before the caret was read for this job.
+  virtual void onHintCompute(uint32_t /*jobId*/) {}
+  // The app answered this job; the text service holds the reply text.
+  virtual void onHintReply(uint32_t /*jobId*/) {}
+  virtual void onHintClicked() {}
+  // HintDelayTimer 22088, HintHideTimer 22089, LearningFeedTimer 22090.
+  virtual void onTimer(uint32_t /*id*/) {}
 };
 
 class NoCaretHints final : public CaretHintPort {

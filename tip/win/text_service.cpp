@@ -105,12 +105,13 @@ TextService* TextService::create(SettingsHolder& holder, std::unique_ptr<TypingS
 
 TextService::TextService(SettingsHolder& holder, std::unique_ptr<TypingSessionPort> session,
                          std::unique_ptr<CaretHintPort> hints)
-    : holder_(holder), session_(std::move(session)), hints_(std::move(hints)) {}
+    : holder_(holder), session_(std::move(session)), hints_(std::move(hints)), peer_(holder.platform()) {}
 
 TextService::~TextService() {
   // Released without a Deactivate: the window must not keep pointing at this object,
   // or a message the app posts later would reach freed memory.
   sln::tip::destroyMessageWindow(std::exchange(messageWindow_, nullptr));
+  resetTextToolSlot();
   removeLangMark();
   removeTypedWordMark();
   releaseHeldComposition();
@@ -204,9 +205,13 @@ HRESULT TextService::Deactivate() {
   logLine("deactivated");
   suspended_ = 0;
   hints_->onDeactivate();
+  resetTextToolSlot();
+  awaitHintReply(0);
   destroyMessageWindow();
   removeLangMark();
   removeTypedWordMark();
+  endHandover();
+  packer_.clear();
 
   if (composition_ != nullptr && compositionContext_ != nullptr) {
     compositionContext_->AddRef();
@@ -455,11 +460,7 @@ void TextService::releaseHandover(HWND focus) {
     logLine("focus moved inside the handed-over WPF window -> direct kept");
     return;
   }
-  handoverRequested_ = false;
-  requestWindow_ = nullptr;
-  requestWasWpf_ = false;
-  wordPassed_ = false;
-  publishTypedWord_ = false;
+  clearHandover();
   postCommand(AppCommand::TipHandover, 0);
 }
 
@@ -490,6 +491,9 @@ HRESULT TextService::OnSetFocus(ITfDocumentMgr* focus, ITfDocumentMgr*) {
   session_->resetTypingSession();
   chordArmed_ = false;
   preservedKeyPressed_ = false;
+  resetTextToolSlot();
+  packer_.clear();
+  uipiLogged_ = false;
   removeTypedWordMark();
   releaseHandover(focusWindow);
   followWebViewHost();
@@ -619,10 +623,6 @@ HRESULT TextService::OnPreservedKey(ITfContext*, REFGUID guid, BOOL* eaten) {
     toggleVietnameseEnglish();
   }
   return S_OK;
-}
-
-void TextService::onSuspendMessage(WPARAM suspend) {
-  suspended_ = (suspended_ & ~1u) | ((suspend & 1) != 0 ? 1u : 0u);
 }
 
 HRESULT TextService::EnumDisplayAttributeInfo(IEnumTfDisplayAttributeInfo** out) { return enumDisplayAttributeInfo(out); }

@@ -6,10 +6,15 @@
 #include <objbase.h>
 
 #include <memory>
+#include <string>
 
 #include "core/settings_record.h"
+#include "core/key_event.h"
+#include "core/tip_payloads.h"
+#include "tip/typed_word_packer.h"
 #include "tip/typing_session_port.h"
 #include "tip/win/app_command.h"
+#include "tip/win/app_peer.h"
 #include "tip/win/com_object.h"
 #include "tip/win/settings_holder.h"
 #include "tip/win/tsf_declarations.h"
@@ -27,6 +32,12 @@ inline constexpr uint8_t kNoPostedState = 255;
 inline constexpr wchar_t kLangMarkProperty[] = L"Selvarine.Lang";
 inline constexpr wchar_t kTypedWordProperty[] = L"Selvarine.TypedWord";
 inline constexpr wchar_t kSuspendProperty[] = L"Selvarine.Suspend";
+inline constexpr wchar_t kDirectOnProperty[] = L"Selvarine.DirectOn";
+inline constexpr wchar_t kNoDirectProperty[] = L"Selvarine.NoDirect";
+
+// The time-outs of the sends to the app.
+inline constexpr UINT kSelectionSendTimeoutMs = 1000;  // SLS1
+inline constexpr UINT kJobSendTimeoutMs = 250;         // SLH1
 
 class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgrEventSink, ITfTextEditSink,
                                            ITfKeyEventSink, ITfCompositionSink, ITfDisplayAttributeProvider> {
@@ -71,6 +82,59 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void releaseHeldComposition();
   // The message window's handlers.
   void onSuspendMessage(WPARAM suspend);
+  void onTextToolRequest(uint32_t tool, uint32_t requestId);
+  void onTextToolReadDone();
+  void onTextToolWrite();
+  // 1 when the payload was taken. Only copies, compares and posts: the app is blocked in
+  // its send meanwhile.
+  LRESULT onCopyData(HWND sender, const COPYDATASTRUCT* data);
+  void onHintComputeMessage(uint32_t jobId);
+  void onHintReplyMessage(uint32_t jobId);
+  void onHintClickedMessage();
+  void onTimer(UINT_PTR id);
+
+  // The app protocol for the caret hints and the learning feed.
+  // Sends an SLH1 to the checked app (250 ms); true when it was taken.
+  bool sendSuggestionRequest(const SuggestionRequest& request);
+  // A kind 1-3 job the app took: its SLH2 is accepted once, for this job id.
+  void awaitHintReply(uint32_t jobId);
+  const std::u32string& replyText() const { return replyText_; }
+  bool waitingForReply() const { return waitingForReply_; }
+
+  // Text tools: the slot, and what the read and write sessions report into it.
+  struct TextToolSlot {
+    uint32_t jobId = 0;  // 0: no job
+    uint32_t tool = 0;
+    ITfContext* context = nullptr;  // held
+    ITfRange* range = nullptr;      // held from the read to the write
+    std::u16string selection;
+    std::u16string result;
+    uint8_t readResult = 0;  // 0 read, 1 unreadable, 2 password field, 4 nothing selected or too long
+  };
+  const TextToolSlot& textToolSlot() const { return textTool_; }
+  void resetTextToolSlot();
+  void textToolRead(uint8_t readResult, ITfRange* range, std::u16string selection);
+  void postTextToolStatus(uint32_t requestId, TextToolStatus status);
+
+  // Language marks and the handover to the app's hook.
+  // The key test's view of a key for the packer and the TypedWord mark.
+  void feedTypedWord(const KeyEvent& key);
+  void markTypedWordUnknown();
+  void publishTypedWord();
+  void setPublishTypedWord(bool publish) { publishTypedWord_ = publish; }
+  // Asks the hook to type in this field; true when it already does.
+  bool requestHandover(const char* text, bool wordPassed);
+  bool isHookTypingHere();
+  // The first key of a word while a handover stands: acknowledge it, or ask again when
+  // the app dropped it.
+  // Returns whether the hook types here.
+  bool checkHandoverOnWordStart();
+  // Set by the field classification: the focused field is in a WPF window.
+  void setFieldIsWpf(bool wpf) { fieldIsWpf_ = wpf; }
+  bool handedOver() const { return handedOver_; }
+  bool handoverRequested() const { return handoverRequested_; }
+  const TypedWordPacker& typedWordPacker() const { return packer_; }
+  AppPeer& peer() { return peer_; }
 
   ITfComposition* heldComposition() const { return composition_; }
   ITfContext* compositionContext() const { return compositionContext_; }
@@ -95,6 +159,11 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void createMessageWindow();
   void destroyMessageWindow();
   void releaseHandover(HWND focus);
+  // Deactivate: the hook stops typing for us and nothing of the field is kept.
+  void endHandover();
+  // No request, no handover, nothing of the word published.
+  void clearHandover();
+  void postHandoverRequest();
   void followWebViewHost();
   // A context pushed or popped: the text-edit sink follows the top, the word is lost.
   void contextChanged(const char* change);
@@ -142,6 +211,15 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   HWND lastFocusWindow_ = nullptr;
 
   HWND messageWindow_ = nullptr;
+
+  AppPeer peer_;
+  TypedWordPacker packer_;
+  bool uipiLogged_ = false;
+  bool fieldIsWpf_ = false;
+  TextToolSlot textTool_;
+  uint32_t hintJobId_ = 0;
+  bool waitingForReply_ = false;
+  std::u32string replyText_;
 };
 
 }  // namespace sln::tip

@@ -65,7 +65,7 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
 class RegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!host::inThrowawayPrefix()) GTEST_SKIP() << "needs the throwaway prefix of tests/tip/test_prefix.sh";
+    if (!host::inThrowawayPrefix()) GTEST_SKIP() << "needs the throwaway prefix of tests/support/win/private_prefix.sh";
     folder_ = host::makeTempFolder(L"registration");
     ASSERT_FALSE(folder_.empty());
     log_ = folder_ + L"\\calls.txt";

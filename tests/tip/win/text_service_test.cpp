@@ -10,6 +10,7 @@
 #include "core/debug_log.h"
 #include "core/settings_snapshot.h"
 #include "tests/tip/host/app_window_recorder.h"
+#include "tests/tip/host/environment_value.h"
 #include "tests/tip/host/fakes.h"
 #include "tests/tip/host/tsf_host.h"
 #include "tests/tip/host/wine_environment.h"
@@ -22,6 +23,7 @@ namespace sln::tip {
 namespace {
 
 using host::AppWindowRecorder;
+using host::EnvironmentValue;
 using host::FakeTipPlatform;
 using host::FakeTypingSession;
 using host::HostContext;
@@ -31,23 +33,6 @@ using host::HostProfile;
 using host::TsfHost;
 
 constexpr uint64_t kBaseStamp = 133000000000000000ull;
-
-class EnvironmentValue {
- public:
-  EnvironmentValue(const wchar_t* name, const std::wstring& value) : name_(name) {
-    wchar_t buffer[32768];
-    DWORD units = GetEnvironmentVariableW(name, buffer, 32768);
-    had_ = units > 0 && units < 32768;
-    if (had_) old_.assign(buffer, units);
-    SetEnvironmentVariableW(name, value.c_str());
-  }
-  ~EnvironmentValue() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
-
- private:
-  const wchar_t* name_;
-  bool had_ = false;
-  std::wstring old_;
-};
 
 void writeFile(const std::wstring& path, const std::vector<uint8_t>& bytes, uint64_t stamp) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
