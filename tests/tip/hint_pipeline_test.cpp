@@ -452,6 +452,24 @@ TEST_F(HintPipelineTest, CompletionClickAppliesAsynchronouslyAndOffersTheNextWor
   expectQuiet();
 }
 
+TEST_F(HintPipelineTest, EscapeOnACompletionKeepsItsPrefixQuiet) {
+  withPrediction();
+  type("xin ch");
+  advance(300);
+  answer("chào");
+  pump();
+  ASSERT_TRUE(port.windowShown);
+  EXPECT_TRUE(hintKey(0x1B));
+  EXPECT_EQ(pipeline.dismissedCompletionPrefix(), U"ch");
+  type("a");
+  EXPECT_EQ(pipeline.state(), HintState::Idle);  // "cha" starts with the refused prefix
+  type(" ");
+  EXPECT_TRUE(pipeline.dismissedCompletionPrefix().empty());  // a new word may be offered
+  EXPECT_TRUE(pipeline.completionDeferred());                  // behind the typo job for "cha"
+  pipeline.onDeactivate();
+  expectQuiet();
+}
+
 TEST_F(HintPipelineTest, ADelayedClickApplyAfterANewKeyDoesNothing) {
   withPrediction();
   type("xin ch");
