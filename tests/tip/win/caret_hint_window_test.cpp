@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace sln::tip {
@@ -120,18 +121,58 @@ TEST_F(CaretHintWindowTest, SwitchesBetweenClickableAndClickThrough) {
   EXPECT_FALSE(PeekMessageW(&msg, focus.window, kClickMessage, kClickMessage, PM_REMOVE));
 }
 
+// Pixels of the client area within `tolerance` of `colour` on each channel, left or
+// right of the middle.
+int countNear(HWND window, COLORREF colour, int tolerance, bool rightHalf) {
+  UpdateWindow(window);
+  RECT client;
+  GetClientRect(window, &client);
+  HDC dc = GetDC(window);
+  int mid = client.right / 2;
+  int count = 0;
+  for (int y = 1; y < client.bottom - 1; ++y) {
+    for (int x = rightHalf ? mid : 1; x < (rightHalf ? client.right - 1 : mid); ++x) {
+      COLORREF c = GetPixel(dc, x, y);
+      if (std::abs(int(GetRValue(c)) - int(GetRValue(colour))) <= tolerance &&
+          std::abs(int(GetGValue(c)) - int(GetGValue(colour))) <= tolerance &&
+          std::abs(int(GetBValue(c)) - int(GetBValue(colour))) <= tolerance) {
+        ++count;
+      }
+    }
+  }
+  ReleaseDC(window, dc);
+  return count;
+}
+
 TEST_F(CaretHintWindowTest, PaintsTheLightAndTheDarkColours) {
+  // The prefix maps "Segoe UI" to a font with the Vietnamese letters.
+  HDC screen = GetDC(nullptr);
+  HFONT font = CreateFontW(-15, 0, 0, 0, 600, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Segoe UI");
+  HGDIOBJ old = SelectObject(screen, font);
+  WORD glyphs[2] = {};
+  ASSERT_EQ(GetGlyphIndicesW(screen, L"\u1EBF\u1EC7", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 2u);
+  EXPECT_NE(glyphs[0], 0xFFFF);
+  EXPECT_NE(glyphs[1], 0xFFFF);
+  SelectObject(screen, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, screen);
+
   CaretHintWindow hint;
   setLightTheme(1);
   ASSERT_TRUE(hint.showCaretHint(u"Tiếng Việt", {100, 100, 101, 120}, nullptr, 0));
   EXPECT_FALSE(hint.dark());
   EXPECT_EQ(pixelAt(hint.window(), 0, 0), 0xC8C8C8u);  // frame
   EXPECT_EQ(pixelAt(hint.window(), 2, 2), 0xFFFFFFu);  // background
+  EXPECT_GT(countNear(hint.window(), 0x1A1A1A, 40, false), 15);  // the hint's letters
+  EXPECT_GT(countNear(hint.window(), 0x6E6E6E, 30, true), 5);    // the dimmed "Tab"
   setLightTheme(0);
   ASSERT_TRUE(hint.showCaretHint(u"Tiếng Việt", {100, 100, 101, 120}, nullptr, 0));
   EXPECT_TRUE(hint.dark());
   EXPECT_EQ(pixelAt(hint.window(), 0, 0), 0x4A4A4Au);
   EXPECT_EQ(pixelAt(hint.window(), 2, 2), 0x2B2B2Bu);
+  EXPECT_GT(countNear(hint.window(), 0xF2F2F2, 40, false), 15);
+  EXPECT_GT(countNear(hint.window(), 0xA8A8A8, 30, true), 5);
+  EXPECT_EQ(countNear(hint.window(), 0x1A1A1A, 8, false), 0);  // no light-theme ink left
   setLightTheme(1);
 }
 
