@@ -180,7 +180,7 @@ HintRequest takeTriggerResult(HintRequest request, bool retroPending) {
 }
 
 HintRequest classifyHintTrigger(TypedTokenTracker& tracker, char32_t c, const PreviousWord& previous,
-                                const HintSwitches& switches, const HintWordChecks& checks) {
+                                const HintTriggerSwitches& switches, const HintWordChecks& checks) {
   HintRequest result;
   result.trigger = c;
   if (isAsciiDigit(c) || isLetterCodePoint(c)) {

@@ -47,7 +47,7 @@ struct PreviousWord {
   std::u32string text;
 };
 
-struct HintSwitches {
+struct HintTriggerSwitches {
   bool mathResults = false;
   bool numberChips = false;
   bool typoHints = false;
@@ -56,7 +56,7 @@ struct HintSwitches {
 };
 
 HintRequest classifyHintTrigger(TypedTokenTracker& tracker, char32_t c, const PreviousWord& previous,
-                                const HintSwitches& switches, const HintWordChecks& checks);
+                                const HintTriggerSwitches& switches, const HintWordChecks& checks);
 void trackerBackspace(TypedTokenTracker& tracker);
 // A pending retro offer takes the place of whatever the classifier chose.
 HintRequest takeTriggerResult(HintRequest request, bool retroPending);

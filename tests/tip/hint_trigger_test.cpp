@@ -9,7 +9,7 @@
 namespace sln::tip {
 namespace {
 
-HintSwitches allOn() { return HintSwitches{true, true, true, true, true}; }
+HintTriggerSwitches allOn() { return HintTriggerSwitches{true, true, true, true, true}; }
 
 // Types the text one character at a time, as keys that reached the session. Words end
 // at non-letter, non-digit characters; the committed word is the typed letters (the
@@ -21,7 +21,7 @@ struct Armed {
 };
 
 std::vector<Armed> typeText(TypedTokenTracker& tracker, std::u32string_view text,
-                            const HintSwitches& switches = allOn()) {
+                            const HintTriggerSwitches& switches = allOn()) {
   std::vector<Armed> armed;
   std::u32string word;
   HintWordChecks checks = testing::fakeChecks();
@@ -129,11 +129,11 @@ TEST(HintTriggerTest, SwitchesOffArmNothing) {
   const char* const kTexts[] = {"2+2=", "100k ", "hom nay ", "hellp ", "xin chao cac "};
   for (const char* text : kTexts) {
     TypedTokenTracker tracker;
-    EXPECT_TRUE(typeText(tracker, utf8ToUtf32(text), HintSwitches{}).empty()) << text;
+    EXPECT_TRUE(typeText(tracker, utf8ToUtf32(text), HintTriggerSwitches{}).empty()) << text;
   }
   // With number chips off, a digit token is no date either unless its keys say so.
   TypedTokenTracker tracker;
-  HintSwitches dateOnly;
+  HintTriggerSwitches dateOnly;
   dateOnly.dateHints = true;
   std::vector<Armed> armed = typeText(tracker, U"100k ", dateOnly);
   EXPECT_TRUE(armed.empty());
