@@ -1,11 +1,9 @@
 // The caret hint popup: class, creation, measuring, placement and painting.
 #include "tip/win/caret_hint_window.h"
 
-#include <atomic>
-#include <cstdio>
 
-#include "sln_version.h"
 #include "tip/win/module.h"
+#include "tip/win/window_class.h"
 
 namespace sln::tip {
 namespace {
@@ -17,13 +15,7 @@ constexpr Colours kLight{0xFFFFFF, 0xC8C8C8, 0x1A1A1A, 0x6E6E6E};
 constexpr Colours kDark{0x2B2B2B, 0x4A4A4A, 0xF2F2F2, 0xA8A8A8};
 constexpr wchar_t kTabLabel[] = L"Tab";
 
-std::atomic<bool> gClassRegistered{false};
-SRWLOCK gClassLock = SRWLOCK_INIT;
-
-HINSTANCE windowInstance() {
-  HINSTANCE instance = moduleInstance();
-  return instance != nullptr ? instance : GetModuleHandleW(nullptr);
-}
+OnceWindowClass gClass;
 
 LRESULT CALLBACK hintWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* owner = reinterpret_cast<CaretHintWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -52,22 +44,14 @@ LRESULT CALLBACK hintWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // Registered once per process; a class already there (another thread, or a text service
 // deactivated and activated again) is just as good.
 bool registerClass() {
-  if (gClassRegistered.load(std::memory_order_acquire)) return true;
-  AcquireSRWLockExclusive(&gClassLock);
-  bool ok = gClassRegistered.load(std::memory_order_relaxed);
-  if (!ok) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_SAVEBITS | CS_DROPSHADOW;
-    wc.lpfnWndProc = hintWindowProc;
-    wc.hInstance = windowInstance();
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = caretHintWindowClassName().c_str();
-    ok = RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    gClassRegistered.store(ok, std::memory_order_release);
-  }
-  ReleaseSRWLockExclusive(&gClassLock);
-  return ok;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_SAVEBITS | CS_DROPSHADOW;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpfnWndProc = hintWindowProc;
+  wc.hInstance = windowInstance();
+  wc.lpszClassName = caretHintWindowClassName().c_str();
+  return gClass.ensure(wc);
 }
 
 int screenDpi() {
@@ -120,24 +104,12 @@ SIZE measure(HDC dc, HFONT font, const wchar_t* text, int length) {
 }  // namespace
 
 const std::wstring& caretHintWindowClassName() {
-  static const std::wstring name = [] {
-    wchar_t hex[17];
-    unsigned long long handle = reinterpret_cast<uintptr_t>(windowInstance());
-    swprintf(hex, 17, L"%016llx", handle);
-    std::wstring text = L"SelvarineHint_";
-    for (const char* c = SLN_VERSION_TEXT; *c != 0; ++c) text.push_back(static_cast<wchar_t>(*c));
-    return text + L"_" + hex;
-  }();
+  static const std::wstring name = versionedClassName(L"SelvarineHint_");
   return name;
 }
 
 void unregisterCaretHintWindowClass() {
-  AcquireSRWLockExclusive(&gClassLock);
-  if (gClassRegistered.load(std::memory_order_relaxed)) {
-    UnregisterClassW(caretHintWindowClassName().c_str(), windowInstance());
-    gClassRegistered.store(false, std::memory_order_release);
-  }
-  ReleaseSRWLockExclusive(&gClassLock);
+  gClass.unregister(caretHintWindowClassName().c_str());
 }
 
 bool caretRectOnScreen(const HintRect& caret) {

@@ -1,23 +1,15 @@
 // The TipMessageWindow: its class, title and window procedure.
 #include "tip/win/message_window.h"
 
-#include <atomic>
-#include <cstdio>
 
-#include "sln_version.h"
 #include "tip/win/module.h"
+#include "tip/win/window_class.h"
 #include "tip/win/text_service.h"
 
 namespace sln::tip {
 namespace {
 
-std::atomic<bool> gClassRegistered{false};
-SRWLOCK gClassLock = SRWLOCK_INIT;
-
-HINSTANCE windowInstance() {
-  HINSTANCE instance = moduleInstance();
-  return instance != nullptr ? instance : GetModuleHandleW(nullptr);
-}
+OnceWindowClass gClass;
 
 LRESULT CALLBACK messageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* owner = reinterpret_cast<TextService*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -75,33 +67,18 @@ void openMessageFilter(HWND window) {
 }
 
 bool registerClass() {
-  if (gClassRegistered.load(std::memory_order_acquire)) return true;
-  AcquireSRWLockExclusive(&gClassLock);
-  bool ok = gClassRegistered.load(std::memory_order_relaxed);
-  if (!ok) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = messageWindowProc;
-    wc.hInstance = windowInstance();
-    wc.lpszClassName = messageWindowClassName().c_str();
-    ok = RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    gClassRegistered.store(ok, std::memory_order_release);
-  }
-  ReleaseSRWLockExclusive(&gClassLock);
-  return ok;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = messageWindowProc;
+  wc.hInstance = windowInstance();
+  wc.lpszClassName = messageWindowClassName().c_str();
+  return gClass.ensure(wc);
 }
 
 }  // namespace
 
 const std::wstring& messageWindowClassName() {
-  static const std::wstring name = [] {
-    wchar_t hex[17];
-    unsigned long long handle = reinterpret_cast<uintptr_t>(windowInstance());
-    swprintf(hex, 17, L"%016llx", handle);
-    std::wstring text = L"SelvarineTip_";
-    for (const char* c = SLN_VERSION_TEXT; *c != 0; ++c) text.push_back(static_cast<wchar_t>(*c));
-    return text + L"_" + hex;
-  }();
+  static const std::wstring name = versionedClassName(L"SelvarineTip_");
   return name;
 }
 
@@ -127,12 +104,7 @@ void destroyMessageWindow(HWND window) {
 }
 
 void unregisterMessageWindowClass() {
-  AcquireSRWLockExclusive(&gClassLock);
-  if (gClassRegistered.load(std::memory_order_relaxed)) {
-    UnregisterClassW(messageWindowClassName().c_str(), windowInstance());
-    gClassRegistered.store(false, std::memory_order_release);
-  }
-  ReleaseSRWLockExclusive(&gClassLock);
+  gClass.unregister(messageWindowClassName().c_str());
 }
 
 }  // namespace sln::tip
