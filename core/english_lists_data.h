@@ -28,6 +28,14 @@ extern const WordList kScoredWordList;
 // "previous keys>this word's keys" for pairs in which an English-looking word is Vietnamese.
 extern const WordList kVietnamesePairList;
 
+// Bytewise order as memcmp gives it; inline, since the words are a few bytes and a library
+// call per probe costs more than the comparison.
+inline int compareListWord(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (a[i] != b[i]) return uint8_t(a[i]) < uint8_t(b[i]) ? -1 : 1;
+  return 0;
+}
+
 // Index of the word inside its length's block, or -1; *block gets that block.
 inline int findInWordList(const WordList& list, const char* word, size_t length,
                           const WordListBlock** block = nullptr) {
@@ -37,7 +45,7 @@ inline int findInWordList(const WordList& list, const char* word, size_t length,
     int lo = 0, hi = k.count;
     while (lo < hi) {
       int mid = lo + (hi - lo) / 2;
-      int c = std::memcmp(k.words + size_t(mid) * length, word, length);
+      int c = compareListWord(k.words + size_t(mid) * length, word, length);
       if (c == 0) {
         if (block) *block = &k;
         return mid;
