@@ -213,6 +213,7 @@ bool capitalSplitHolds(const InputEngine& e, int i) {
   t.freeUndo = 0;
   t.mixedCase = 0;
   t.lettersAtStop = -1;
+  t.wordValidity = 0;
   for (int k = 0; k < kEngineMaxKeys; ++k) t.keyLetter[k] = -1;
   for (int k = 0; k < i; ++k) applyKey(t, k);
   renderWord(t);

@@ -306,6 +306,7 @@ void resetWord(InputEngine& e) {
   e.lettersAtStop = -1;
   e.placedTone = Tone::None;
   e.cachedKeyCount = 0;
+  e.wordValidity = 0;
 }
 
 bool shownEqualsKeys(const InputEngine& e) {
@@ -353,6 +354,7 @@ void commitWord(InputEngine& e, bool autoRestore, uint32_t key, CommitResult& r,
   }
   bool restored = false;
   bool teencodeRewrite = false;
+  e.wordValidity = 1;  // resetWord ends the memo
   if (e.shownCount > 0) {
     restored = isAllW(e) || toneDropped(e) || (autoRestore && shouldRestoreEnglish(e, key));
     if (restored) {
