@@ -497,9 +497,10 @@ void noteRestore(InputEngine& e, bool restored) {
   e.noticePending = 1;
 }
 
-void updateEnglishContext(InputEngine& e, bool restored) {
+void updateEnglishContext(InputEngine& e, bool restored, int& wordClass) {
   if (!e.options[kContextualEnglish] || e.keyCount == 0) return;
-  switch (classifyWord(e, restored)) {
+  if (wordClass < 0) wordClass = classifyWord(e, restored);
+  switch (wordClass) {
     case 0:
       e.englishContext = 1;
       e.oneEnglishWord = 0;

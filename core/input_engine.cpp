@@ -398,8 +398,10 @@ void commitWord(InputEngine& e, bool autoRestore, uint32_t key, CommitResult& r,
     e.lastContext[2] = e.afterHave;
   }
   noteRestore(e, restored);
-  if (e.options[kWordHistory] || e.historyCount > 0) updateHistory(e, restored, teencodeRewrite);
-  if (e.options[kContextualEnglish]) updateEnglishContext(e, restored);
+  // The history does not change what classifyWord reads, so both share its answer.
+  int wordClass = -1;
+  if (e.options[kWordHistory] || e.historyCount > 0) updateHistory(e, restored, teencodeRewrite, wordClass);
+  if (e.options[kContextualEnglish]) updateEnglishContext(e, restored, wordClass);
   resetWord(e);
   e.firstCharAfterWord = 0;
 }
