@@ -304,6 +304,7 @@ bool isEnglishListWord(const InputEngine& e) {
 }
 
 bool isWException(const InputEngine& e) {
+  if (e.keyCount > 5) return false;  // longer than any of its words: skip lower-casing the keys
   Keys k(e);
   if (!k.in(kWExceptionWordList, 5)) return false;
   if (k.text[0] != 'w') return true;
