@@ -453,9 +453,9 @@ bool teencodeDoubleA(const InputEngine& e, char16_t* replacement) {
 }
 
 int classifyWord(const InputEngine& e, bool restored) {
-  Keys k(e);
   if (!restored && showsVietnameseLetter(e))
-    return e.englishContext && k.in(kShortWordList, 6) ? 3 : 2;
+    return e.englishContext && Keys(e).in(kShortWordList, 6) ? 3 : 2;
+  Keys k(e);
   const bool functionKeys = k.in(kFunctionWordList, 10);
   if (isInterjection(e, false) || isEnglishListWord(e) || isWException(e)) return functionKeys ? 0 : 1;
   // What went into the field: the keys when restored, else the shown word.
