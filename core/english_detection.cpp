@@ -213,6 +213,7 @@ bool capitalSplitHolds(const InputEngine& e, int i) {
   t.freeUndo = 0;
   t.mixedCase = 0;
   t.lettersAtStop = -1;
+  t.wordValidity = 0;
   for (int k = 0; k < kEngineMaxKeys; ++k) t.keyLetter[k] = -1;
   for (int k = 0; k < i; ++k) applyKey(t, k);
   renderWord(t);
@@ -303,6 +304,7 @@ bool isEnglishListWord(const InputEngine& e) {
 }
 
 bool isWException(const InputEngine& e) {
+  if (e.keyCount > 5) return false;  // longer than any of its words: skip lower-casing the keys
   Keys k(e);
   if (!k.in(kWExceptionWordList, 5)) return false;
   if (k.text[0] != 'w') return true;
@@ -451,9 +453,9 @@ bool teencodeDoubleA(const InputEngine& e, char16_t* replacement) {
 }
 
 int classifyWord(const InputEngine& e, bool restored) {
-  Keys k(e);
   if (!restored && showsVietnameseLetter(e))
-    return e.englishContext && k.in(kShortWordList, 6) ? 3 : 2;
+    return e.englishContext && Keys(e).in(kShortWordList, 6) ? 3 : 2;
+  Keys k(e);
   const bool functionKeys = k.in(kFunctionWordList, 10);
   if (isInterjection(e, false) || isEnglishListWord(e) || isWException(e)) return functionKeys ? 0 : 1;
   // What went into the field: the keys when restored, else the shown word.
@@ -496,9 +498,10 @@ void noteRestore(InputEngine& e, bool restored) {
   e.noticePending = 1;
 }
 
-void updateEnglishContext(InputEngine& e, bool restored) {
+void updateEnglishContext(InputEngine& e, bool restored, int& wordClass) {
   if (!e.options[kContextualEnglish] || e.keyCount == 0) return;
-  switch (classifyWord(e, restored)) {
+  if (wordClass < 0) wordClass = classifyWord(e, restored);
+  switch (wordClass) {
     case 0:
       e.englishContext = 1;
       e.oneEnglishWord = 0;

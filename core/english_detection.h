@@ -32,8 +32,9 @@ bool teencodeDoubleA(const InputEngine& e, char16_t* replacement);
 int classifyWord(const InputEngine& e, bool restored);
 // Sets the word class and, for a restored Vietnamese-looking word, the restore notice.
 void noteRestore(InputEngine& e, bool restored);
-// Updates the English context of the sentence after a committed word.
-void updateEnglishContext(InputEngine& e, bool restored);
+// Updates the English context of the sentence after a committed word; wordClass as for
+// updateHistory.
+void updateEnglishContext(InputEngine& e, bool restored, int& wordClass);
 bool isCommonEnglishWord(const char* word, int length);
 
 // Key tests shared with the word history (keys lower-cased where the lists need it).

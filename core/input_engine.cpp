@@ -306,6 +306,7 @@ void resetWord(InputEngine& e) {
   e.lettersAtStop = -1;
   e.placedTone = Tone::None;
   e.cachedKeyCount = 0;
+  e.wordValidity = 0;
 }
 
 bool shownEqualsKeys(const InputEngine& e) {
@@ -353,6 +354,7 @@ void commitWord(InputEngine& e, bool autoRestore, uint32_t key, CommitResult& r,
   }
   bool restored = false;
   bool teencodeRewrite = false;
+  e.wordValidity = 1;  // resetWord ends the memo
   if (e.shownCount > 0) {
     restored = isAllW(e) || toneDropped(e) || (autoRestore && shouldRestoreEnglish(e, key));
     if (restored) {
@@ -396,8 +398,10 @@ void commitWord(InputEngine& e, bool autoRestore, uint32_t key, CommitResult& r,
     e.lastContext[2] = e.afterHave;
   }
   noteRestore(e, restored);
-  if (e.options[kWordHistory] || e.historyCount > 0) updateHistory(e, restored, teencodeRewrite);
-  if (e.options[kContextualEnglish]) updateEnglishContext(e, restored);
+  // The history does not change what classifyWord reads, so both share its answer.
+  int wordClass = -1;
+  if (e.options[kWordHistory] || e.historyCount > 0) updateHistory(e, restored, teencodeRewrite, wordClass);
+  if (e.options[kContextualEnglish]) updateEnglishContext(e, restored, wordClass);
   resetWord(e);
   e.firstCharAfterWord = 0;
 }

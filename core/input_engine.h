@@ -155,6 +155,10 @@ struct InputEngine {
   RetroOffer offer;
   int32_t retroWords[kEngineHistoryWords];
   int32_t retroWordCount;
+  // Memo of the spelling test while a commit runs (the word no longer changes), since the
+  // English tests ask it several times per word: 0 no commit, 1 not asked yet, 2 not a
+  // valid Vietnamese word, 3 valid.
+  mutable uint8_t wordValidity;
 };
 
 static_assert(std::is_trivially_copyable_v<InputEngine>);

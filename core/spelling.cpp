@@ -499,7 +499,9 @@ bool isValidPrefixWithTone(const InputEngine& e, int n, Tone tone, bool lastUnma
   return isValidSyllable(s, n, tone, teen);
 }
 
-bool isValidVietnameseWord(const InputEngine& e) {
+namespace {
+
+bool spellsValidWord(const InputEngine& e) {
   const int n = e.letterCount;
   if (n < 1 || n > kEngineMaxLetters) return false;
   const EngineLetter* w = e.workLetters;
@@ -533,6 +535,14 @@ bool isValidVietnameseWord(const InputEngine& e) {
     if (!restIe && teencodeReading(e, n, kind, s, &m) && isValidSyllable(s, m, e.placedTone, teen)) return true;
   }
   return symbolsOf(w, n, s) && isValidSyllable(s, n, e.placedTone, teen);
+}
+
+}  // namespace
+
+bool isValidVietnameseWord(const InputEngine& e) {
+  if (e.wordValidity == 0) return spellsValidWord(e);
+  if (e.wordValidity == 1) e.wordValidity = spellsValidWord(e) ? 3 : 2;
+  return e.wordValidity == 3;
 }
 
 int elongationSplit(const InputEngine& e, int n, Tone tone) {

@@ -202,7 +202,7 @@ bool buildRetroOffer(InputEngine& e, const int* indexes, int count, uint8_t dire
   return true;
 }
 
-void updateHistory(InputEngine& e, bool restored, bool teencodeRewrite) {
+void updateHistory(InputEngine& e, bool restored, bool teencodeRewrite, int& wordClass) {
   dropRetroOffer(e);
   if (!e.options[kWordHistory] || !e.options[kContextualEnglish] || e.options[kVni] || e.keyCount == 0) {
     e.historyCount = 0;
@@ -247,7 +247,7 @@ void updateHistory(InputEngine& e, bool restored, bool teencodeRewrite) {
   char lower[kEngineMaxKeys];
   const bool letters = lowerLetterKeys(e, lower);
   const int n = e.keyCount;
-  const int wordClass = classifyWord(e, restored);
+  if (wordClass < 0) wordClass = classifyWord(e, restored);
   const bool ascii = textIsAscii(e, restored);
   h.englishFlag = (ascii && (wordClass == 0 || wordClass == 1)) || (letters && n == 1 && lower[0] == 'a');
   if (!restored && showsVietnameseLetter(e) && letters) {

@@ -5,8 +5,9 @@
 
 namespace sln {
 
-// After each commit, before the word is cleared.
-void updateHistory(InputEngine& e, bool restored, bool teencodeRewrite);
+// After each commit, before the word is cleared. wordClass is classifyWord's answer, or -1
+// until someone asks (then it is filled in, for updateEnglishContext to reuse).
+void updateHistory(InputEngine& e, bool restored, bool teencodeRewrite, int& wordClass);
 void dropHistory(InputEngine& e);
 void dropRetroOffer(InputEngine& e);
 // The last history word when it was restored only by frequency and one or two spaces follow it.

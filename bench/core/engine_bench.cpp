@@ -8,6 +8,7 @@
 
 #include "core/input_engine.h"
 #include "core/option_bits.h"
+#include "core/settings_record.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::vector<std::string> loadWords() {
   return words;
 }
 
-void typeWords(benchmark::State& state, sln::EngineOptions options) {
+void typeWords(benchmark::State& state, sln::EngineOptions options, bool autoRestore = false) {
   static const std::vector<std::string> words = loadWords();
   if (words.empty()) {
     state.SkipWithError("no word list");
@@ -40,7 +41,9 @@ void typeWords(benchmark::State& state, sln::EngineOptions options) {
   for (auto _ : state) {
     for (const std::string& w : words) {
       for (char c : w) sln::engineKey(&engine, uint8_t(c), &edit);
-      sln::engineCommit(&engine, false, &edit);
+      // The session ends a word with the key that ended it, here a space.
+      if (autoRestore) sln::engineCommitWithKey(&engine, true, ' ', &edit);
+      else sln::engineCommit(&engine, false, &edit);
       benchmark::DoNotOptimize(edit);
       keys += int64_t(w.size());
     }
@@ -61,6 +64,13 @@ void BM_EngineTelexNoSpellCheck(benchmark::State& state) {
   typeWords(state, b::kFreeMarking | b::kModernOrthography);
 }
 BENCHMARK(BM_EngineTelexNoSpellCheck);
+
+// What a user gets out of the box: English detection, auto-restore and word history on.
+void BM_EngineTelexDefaults(benchmark::State& state) {
+  const sln::SettingsRecord defaults;
+  typeWords(state, sln::engineOptionBits(defaults), defaults.autoRestore != 0);
+}
+BENCHMARK(BM_EngineTelexDefaults);
 
 }  // namespace
 BENCHMARK_MAIN();
