@@ -83,7 +83,10 @@ class CaretHintPort {
   virtual void hideAndResetJob() {}
   // The text before the caret was read for this job.
   virtual void onHintCompute(uint32_t /*jobId*/) {}
-  // The app answered this job; the text service holds the reply text.
+  // An SLH2 from the checked app: true when the answer was taken for the awaited job; a
+  // second answer is refused until the posted reply was handled.
+  virtual bool takeSuggestionReply(uint32_t /*jobId*/, std::u16string_view /*text*/) { return false; }
+  // The posted reply of this job.
   virtual void onHintReply(uint32_t /*jobId*/) {}
   virtual void onHintClicked() {}
   // HintDelayTimer 22088, HintHideTimer 22089, LearningFeedTimer 22090.

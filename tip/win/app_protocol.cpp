@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/debug_log.h"
-#include "core/utf.h"
 #include "tip/win/message_window.h"
 #include "tip/win/text_service.h"
 
@@ -25,11 +24,8 @@ LRESULT TextService::onCopyData(HWND sender, const COPYDATASTRUCT* data) {
   }
   SuggestionReply reply;
   if (parseSuggestionReply(data->lpData, data->cbData, reply) != PayloadStatus::Ok) return 0;
-  if (!waitingForReply_ || reply.jobId != hintJobId_) return 0;
-  waitingForReply_ = false;
-  replyText_ = utf16ToUtf32(reply.text);
-  if (messageWindow_ != nullptr) PostMessageW(messageWindow_, kTipHintReplyMessage, reply.jobId, 0);
-  return 1;
+  // The pipeline holds the job: it takes the answer once and posts the reply to itself.
+  return hints_->takeSuggestionReply(reply.jobId, reply.text) ? 1 : 0;
 }
 
 bool TextService::sendSuggestionRequest(const SuggestionRequest& request) {
@@ -41,11 +37,6 @@ bool TextService::sendSuggestionRequest(const SuggestionRequest& request) {
   LRESULT sent = SendMessageTimeoutW(app, WM_COPYDATA, reinterpret_cast<WPARAM>(messageWindow_),
                                      reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, kJobSendTimeoutMs, &result);
   return sent != 0 && result != 0;
-}
-
-void TextService::awaitHintReply(uint32_t jobId) {
-  hintJobId_ = jobId;
-  waitingForReply_ = jobId != 0;
 }
 
 void TextService::onHintComputeMessage(uint32_t jobId) { hints_->onHintCompute(jobId); }
@@ -72,7 +63,6 @@ void TextService::onSuspendMessage(WPARAM suspend) {
     session_->resetTypingSession();
     chordArmed_ = false;
     hints_->hideAndResetJob();
-    awaitHintReply(0);
     logLine("suspended: every key passes through (game / fullscreen / Che do game)");
   } else if (wasOff && !isOff) {
     session_->resetTypingSession();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "tip/win/caret_hint_window.h"
 #include "tip/win/message_window.h"
 
 namespace sln::tip {
@@ -23,6 +24,7 @@ HINSTANCE moduleInstance() { return gInstance; }
 
 void releaseModuleResources() {
   unregisterMessageWindowClass();
+  unregisterCaretHintWindowClass();
 }
 
 }  // namespace sln::tip

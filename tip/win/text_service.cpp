@@ -213,7 +213,6 @@ HRESULT TextService::Deactivate() {
   suspended_ = 0;
   hints_->onDeactivate();
   resetTextToolSlot();
-  awaitHintReply(0);
   destroyMessageWindow();
   removeLangMark();
   removeTypedWordMark();

@@ -99,10 +99,6 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   // The app protocol for the caret hints and the learning feed.
   // Sends an SLH1 to the checked app (250 ms); true when it was taken.
   bool sendSuggestionRequest(const SuggestionRequest& request);
-  // A kind 1-3 job the app took: its SLH2 is accepted once, for this job id.
-  void awaitHintReply(uint32_t jobId);
-  const std::u32string& replyText() const { return replyText_; }
-  bool waitingForReply() const { return waitingForReply_; }
 
   // Text tools: the slot, and what the read and write sessions report into it.
   struct TextToolSlot {
@@ -263,9 +259,6 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   bool uipiLogged_ = false;
   bool fieldIsWpf_ = false;
   TextToolSlot textTool_;
-  uint32_t hintJobId_ = 0;
-  bool waitingForReply_ = false;
-  std::u32string replyText_;
 };
 
 }  // namespace sln::tip

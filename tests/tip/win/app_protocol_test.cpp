@@ -51,6 +51,39 @@ std::wstring installedAppPath() {
   return std::wstring(app.begin(), app.end());
 }
 
+// The hint pipeline's side of the window, as a recorder. It takes an SLH2 as the pipeline
+// does: once for the awaited job, until the posted reply was handled.
+class RecordingHints final : public CaretHintPort {
+ public:
+  std::vector<std::string>& calls;
+  uint32_t awaitedJob = 0;
+  bool replyPosted = false;
+  HWND window = nullptr;
+  std::u16string replyText;
+  explicit RecordingHints(std::vector<std::string>& into) : calls(into) {}
+  void applySwitches(const HintSwitches&) override {}
+  void onFocusChange() override {}
+  void onDeactivate() override { awaitedJob = 0; }
+  void hideAndResetJob() override {
+    calls.push_back("hide");
+    awaitedJob = 0;
+  }
+  bool takeSuggestionReply(uint32_t jobId, std::u16string_view text) override {
+    if (awaitedJob == 0 || replyPosted || jobId != awaitedJob) return false;
+    replyText = std::u16string(text);
+    replyPosted = true;
+    return PostMessageW(window, kTipHintReplyMessage, jobId, 0) != 0;
+  }
+  void onHintCompute(uint32_t jobId) override { calls.push_back("compute " + std::to_string(jobId)); }
+  void onHintReply(uint32_t jobId) override {
+    calls.push_back("reply " + std::to_string(jobId));
+    awaitedJob = 0;
+    replyPosted = false;
+  }
+  void onHintClicked() override { calls.push_back("clicked"); }
+  void onTimer(uint32_t id) override { calls.push_back("timer " + std::to_string(id)); }
+};
+
 class AppProtocolTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,8 +131,11 @@ class AppProtocolTest : public ::testing::Test {
   HostContext* activate(const std::u16string& text = u"", HostProfile profile = {}, DWORD flags = 0) {
     document_ = host_->addDocument(profile, text);
     host_->focus(document_);
-    service_ = TextService::create(*holder_, std::make_unique<FakeTypingSession>(session_), nullptr);
+    auto hints = std::make_unique<RecordingHints>(hintCalls_);
+    hints_ = hints.get();
+    service_ = TextService::create(*holder_, std::make_unique<FakeTypingSession>(session_), std::move(hints));
     EXPECT_EQ(host_->activate(service_, flags), S_OK);
+    hints_->window = service_->messageWindow();
     app_.clear();
     return host_->context(document_);
   }
@@ -141,6 +177,8 @@ class AppProtocolTest : public ::testing::Test {
   std::unique_ptr<TsfHost> host_;
   HostDocumentMgr* document_ = nullptr;
   TextService* service_ = nullptr;
+  std::vector<std::string> hintCalls_;
+  RecordingHints* hints_ = nullptr;
 };
 
 uint64_t status(uint32_t requestId, uint8_t code) { return uint64_t{requestId} << 4 | code; }
@@ -363,7 +401,7 @@ TEST_F(AppProtocolTest, EveryMalformedOrUnexpectedPayloadIsRefused) {
   context->document().selectionStart = 0;
   context->document().selectionEnd = 3;
   requestTextTool(0, 60);
-  service_->awaitHintReply(7);
+  hints_->awaitedJob = 7;
   HWND tip = service_->messageWindow();
   std::vector<uint8_t> good;
   ASSERT_EQ(buildTextToolPayload({60, 0, u"X"}, good), PayloadStatus::Ok);
@@ -397,8 +435,10 @@ TEST_F(AppProtocolTest, EveryMalformedOrUnexpectedPayloadIsRefused) {
   EXPECT_EQ(app_.sendReply(tip, {8, 1, 0, u"y"}), 0) << "another job id";
   EXPECT_EQ(app_.sendTextToolResult(tip, {61, 0, u"X"}), 0) << "another request id";
   EXPECT_EQ(context->document().text, u"abcdef");
-  EXPECT_TRUE(service_->waitingForReply());
+  EXPECT_FALSE(hints_->replyPosted);
   EXPECT_EQ(service_->textToolSlot().jobId, 60u);
+  // The refusals were the payloads': the awaited job's own answer is taken.
+  EXPECT_EQ(app_.sendRaw(tip, kTagSlh2, reply.data(), reply.size()), 1);
 }
 
 TEST_F(AppProtocolTest, ResultsFromAnotherWindowOrProcessAreRefused) {
@@ -471,16 +511,16 @@ TEST_F(AppProtocolTest, AHintReplyIsTakenOnceForItsJob) {
   FakeApp::Answers answers;
   answers.reply = [](const SuggestionRequest& request) { return request.text + u"!"; };
   app_.setAnswers(answers);
+  hints_->awaitedJob = 12;
   ASSERT_TRUE(service_->sendSuggestionRequest({12, 1, 0x55, u"vieet"}));
-  service_->awaitHintReply(12);
   app_.sync();
   pump();
   auto jobs = app_.jobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].sender, service_->messageWindow());
   EXPECT_EQ(jobs[0].payload.value, 0x55u);
-  EXPECT_FALSE(service_->waitingForReply());
-  EXPECT_EQ(service_->replyText(), U"vieet!");
+  EXPECT_EQ(hintCalls_, (std::vector<std::string>{"reply 12"}));
+  EXPECT_EQ(hints_->replyText, u"vieet!");
   EXPECT_EQ(app_.sendReply(service_->messageWindow(), {12, 1, 0, u"again"}), 0);
 
   // A job the app never answers within the time-out: the send fails when it hangs.
@@ -489,30 +529,11 @@ TEST_F(AppProtocolTest, AHintReplyIsTakenOnceForItsJob) {
   app_.resume();
 }
 
-// The hint pipeline's side of the window, as a recorder.
-class RecordingHints final : public CaretHintPort {
- public:
-  std::vector<std::string>& calls;
-  explicit RecordingHints(std::vector<std::string>& into) : calls(into) {}
-  void applySwitches(const HintSwitches&) override {}
-  void onFocusChange() override {}
-  void onDeactivate() override {}
-  void hideAndResetJob() override { calls.push_back("hide"); }
-  void onHintCompute(uint32_t jobId) override { calls.push_back("compute " + std::to_string(jobId)); }
-  void onHintReply(uint32_t jobId) override { calls.push_back("reply " + std::to_string(jobId)); }
-  void onHintClicked() override { calls.push_back("clicked"); }
-  void onTimer(uint32_t id) override { calls.push_back("timer " + std::to_string(id)); }
-};
-
 TEST_F(AppProtocolTest, TheWindowHandsHintMessagesAndTimersToThePipeline) {
-  std::vector<std::string> calls;
-  document_ = host_->addDocument({}, u"");
-  host_->focus(document_);
-  service_ = TextService::create(*holder_, std::make_unique<FakeTypingSession>(session_),
-                                 std::make_unique<RecordingHints>(calls));
-  ASSERT_EQ(host_->activate(service_, 0), S_OK);
+  activate();
+  std::vector<std::string>& calls = hintCalls_;
   HWND tip = service_->messageWindow();
-  service_->awaitHintReply(33);
+  hints_->awaitedJob = 33;
   EXPECT_EQ(app_.sendReply(tip, {33, 3, 0, u"chào"}), 1);
   PostMessageW(tip, kTipHintComputeMessage, 34, 0);
   PostMessageW(tip, kTipHintClickedMessage, 0, 0);
@@ -521,7 +542,7 @@ TEST_F(AppProtocolTest, TheWindowHandsHintMessagesAndTimersToThePipeline) {
   SendMessageW(tip, WM_TIMER, 5, 0);  // not ours
   pump();
   EXPECT_EQ(calls, (std::vector<std::string>{"timer 22089", "reply 33", "compute 34", "clicked"}));
-  EXPECT_EQ(service_->replyText(), U"ch\u00E0o");
+  EXPECT_EQ(hints_->replyText, u"ch\u00E0o");
   // The hide timer fired once: it was killed.
   Sleep(20);
   pump();
