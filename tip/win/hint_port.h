@@ -84,6 +84,7 @@ class PipelineCaretHints final : public CaretHintPort {
   void onHintReply(uint32_t jobId) override { pipeline_.onHintReply(jobId); }
   void onHintClicked() override { pipeline_.onHintClicked(); }
   void onTimer(uint32_t id) override;
+  void countKey() override { pipeline_.countKey(); }
 
  private:
   WinHintPipelinePort port_;
