@@ -161,5 +161,25 @@ TEST_F(HintPortTest, Win32CaretIsGivenInScreenCoordinates) {
   DestroyCaret();
 }
 
+// The text service's CaretHintPort hands the message window's events to the pipeline.
+TEST_F(HintPortTest, AdapterRoutesTimersRepliesAndDeactivation) {
+  PipelineCaretHints hints;
+  hints.port().setMessageWindow(window_);
+  SetTimer(window_, kHintDelayTimer, 60000, nullptr);
+  hints.onTimer(kHintDelayTimerId);  // no job: the delay handler kills its timer
+  EXPECT_FALSE(KillTimer(window_, kHintDelayTimer));
+
+  // No job is waiting: the answer is refused and nothing is posted.
+  EXPECT_FALSE(hints.takeSuggestionReply(hints.pipeline().keyCounter(), u"b\u1EA1n"));
+  hints.countKey();
+  EXPECT_EQ(hints.pipeline().keyCounter(), 1u);
+  MSG queued;
+  EXPECT_FALSE(PeekMessageW(&queued, window_, kTipHintReplyMessage, kTipHintReplyMessage, PM_NOREMOVE));
+
+  ASSERT_TRUE(hints.port().showHintWindow(u"=36", HintRect{200, 200, 202, 220}, false));
+  hints.onDeactivate();
+  EXPECT_EQ(hints.port().hintWindow().window(), nullptr);
+}
+
 }  // namespace
 }  // namespace sln::tip
