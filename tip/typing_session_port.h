@@ -91,6 +91,9 @@ class CaretHintPort {
   virtual void onHintClicked() {}
   // HintDelayTimer 22088, HintHideTimer 22089, LearningFeedTimer 22090.
   virtual void onTimer(uint32_t /*id*/) {}
+  // The text service's key counter moved on (a non-modifier key, a focus change): a job
+  // armed before is void.
+  virtual void countKey() {}
 };
 
 class NoCaretHints final : public CaretHintPort {

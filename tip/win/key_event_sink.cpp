@@ -512,7 +512,10 @@ HRESULT TextService::OnTestKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL
     return S_OK;
   }
   if (key != kPreservedVirtualKey) preservedKeyPressed_ = false;
-  if (!isModifierKey(key)) ++keyCounter_;
+  if (!isModifierKey(key)) {
+    ++keyCounter_;
+    hints_->countKey();
+  }
   sessionSawKey_ = false;
   TypingSession* s = session_->typingSession();
   KeyEvent event;

@@ -15,6 +15,7 @@
 #include "tip/win/display_attribute.h"
 #include "tip/win/edit_session.h"
 #include "tip/win/guids.h"
+#include "tip/win/hint_port.h"
 #include "tip/win/message_window.h"
 
 namespace sln::tip {
@@ -486,6 +487,7 @@ void TextService::followWebViewHost() {
 HRESULT TextService::OnSetFocus(ITfDocumentMgr* focus, ITfDocumentMgr*) {
   hints_->onFocusChange();
   ++keyCounter_;
+  hints_->countKey();
 
   HWND focusWindow = GetFocus();
   if (session_->wordInProgress() && debugLogEnabled()) {
@@ -603,7 +605,10 @@ HRESULT TextService::OnCompositionTerminated(TfEditCookie, ITfComposition* compo
 }
 
 HRESULT TextService::OnSetFocus(BOOL foreground) {
-  if (!foreground) ++keyCounter_;
+  if (!foreground) {
+    ++keyCounter_;
+    hints_->countKey();
+  }
   return S_OK;
 }
 
@@ -649,8 +654,10 @@ HRESULT createTextService(IUnknown* outer, REFIID iid, void** out) {
   *out = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   std::unique_ptr<TypingSessionPort> session(new (std::nothrow) CoreTypingSession());
-  TextService* service = TextService::create(settingsHolder(), std::move(session), nullptr);
+  auto* hints = new (std::nothrow) PipelineCaretHints();
+  TextService* service = TextService::create(settingsHolder(), std::move(session), std::unique_ptr<CaretHintPort>(hints));
   if (service == nullptr) return E_OUTOFMEMORY;
+  if (hints != nullptr) hints->setService(service);
   HRESULT hr = service->QueryInterface(iid, out);
   service->Release();
   return hr;

@@ -154,6 +154,7 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   ITfComposition* heldComposition() const { return composition_; }
   ITfContext* compositionContext() const { return compositionContext_; }
   HWND messageWindow() const { return messageWindow_; }
+  TfClientId clientId() const { return clientId_; }
   TfGuidAtom inputAttributeAtom() const { return inputAtom_; }
   TfGuidAtom misspelledAttributeAtom() const { return misspelledAtom_; }
   uint32_t settingsGeneration() const { return settingsGeneration_; }
