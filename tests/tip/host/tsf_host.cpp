@@ -1004,6 +1004,17 @@ HRESULT HostContext::StartComposition(TfEditCookie ec, ITfRange* range, ITfCompo
   return S_OK;
 }
 
+void HostContext::moveLastReplace(LONG start, LONG end, LONG delta) {
+  // An edit before the replaced text moves it; one that touches it leaves nothing to undo.
+  if (lastReplace.end < 0) return;
+  if (end <= lastReplace.start && start < lastReplace.start) {
+    lastReplace.start += delta;
+    lastReplace.end += delta;
+  } else if (end > lastReplace.start && start < lastReplace.end) {
+    lastReplace.end = -1;
+  }
+}
+
 void HostContext::moveLagging(LONG start, LONG end, LONG newLength) {
   for (Typed& typed : lagging) {
     if (end > start ? typed.at >= end : typed.at > start) typed.at += newLength - (end - start);
@@ -1323,13 +1334,7 @@ bool TsfHost::deliverKeyUp(WPARAM key, LPARAM flags) {
 void TsfHost::applicationEdit(HostContext* context, LONG start, LONG end, const std::u16string& text) {
   HostDocument& doc = context->document();
   doc.text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
-  HostContext::Replace& last = context->lastReplace;
-  if (last.end >= 0) {
-    // An edit before the replaced text moves it; one that touches it leaves nothing to undo.
-    LONG delta = static_cast<LONG>(text.size()) - (end - start);
-    if (end <= last.start && start < last.start) last.start += delta, last.end += delta;
-    else if (end > last.start && start < last.end) last.end = -1;
-  }
+  context->moveLastReplace(start, end, static_cast<LONG>(text.size()) - (end - start));
   context->moveLagging(start, end, static_cast<LONG>(text.size()));
   if (HostComposition* composition = context->composition()) {
     LONG delta = static_cast<LONG>(text.size()) - (end - start);
@@ -1375,11 +1380,7 @@ void TsfHost::landTyped(HostContext* context) {
     if (end <= cs) composition->setSpan(cs + delta, ce + delta);
     else if (start >= cs && end < ce) composition->setSpan(cs, ce + delta);
   }
-  HostContext::Replace& last = context->lastReplace;
-  if (last.end >= 0) {
-    if (end <= last.start && start < last.start) last.start += delta, last.end += delta;
-    else if (end > last.start && start < last.end) last.end = -1;
-  }
+  context->moveLastReplace(start, end, delta);
   // The keys typed after this one were typed after it.
   for (HostContext::Typed& later : context->lagging) {
     if (later.at >= end) later.at += delta;

@@ -193,6 +193,8 @@ class HostContext final : public ITfContext, public ITfSource, public ITfContext
     std::u16string before;
   };
   Replace lastReplace;
+  // The application changed [start, end) by delta: the replace moves or can no longer be undone.
+  void moveLastReplace(LONG start, LONG end, LONG delta);
   // Keys typed into a lagging store that have not landed: the text, where it was typed
   // (moved by later changes; an insertion there comes after it) and the keys seen since.
   struct Typed {
