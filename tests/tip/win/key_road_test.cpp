@@ -221,6 +221,17 @@ TEST_F(KeyRoadTest, ALaggingStoreTypesTheNextWordAsACompositionWithoutDoublingOr
   EXPECT_EQ(service_->heldComposition(), nullptr);
 }
 
+// A lagging store the service cannot tell from its flags: once it failed to show the
+// typed keys, a tone key may not reach back into the stale word before its caret.
+TEST_F(KeyRoadTest, AnUnmarkedLaggingStoreIsNeverReEditedFromItsStaleView) {
+  HostProfile lagging;
+  lagging.lagKeys = 2;
+  HostContext* context = start(0, lagging);
+  type(context, u"vieetj ");
+  host_->catchUp(context);
+  EXPECT_EQ(context->document().text, u"vieetj ");
+}
+
 TEST_F(KeyRoadTest, APartialResetWaitsAndAnyOtherChangeDropsTheWord) {
   HostContext* context = start();
   type(context, u"vieet");
