@@ -159,7 +159,9 @@ bool reenterByBackspace(TypingSession& s, TextSink& sink) {
 bool tryReEditByToneKey(TypingSession& s, TextSink& sink, char16_t key) {
   if (!s.reEditWord || !isToneOrMarkKey(key, (s.options & option_bits::kVni) != 0) || sink.isBlind()) return false;
   const char* reason = nullptr;
-  if (s.asyncStore) {
+  // A field that just failed to show the keys the app got is behind them too: the word
+  // before its caret is stale.
+  if (s.asyncStore || s.misses > 0) {
     reason = "async store";
   } else if (s.compositionOnlyContext) {
     reason = "composition-only context";

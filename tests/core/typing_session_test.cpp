@@ -563,6 +563,14 @@ TEST_F(TypingSessionTest, ReEditRefusedByTheFieldTypesANewWord) {
   dropWord(s);
   type(sink, "f");
   EXPECT_EQ(count("re-edit: a tone key right after a word, reaching back is off here (async store) -> new word"), 1);
+  // A store that just failed to show the typed keys lags as well.
+  s.asyncStore = 0;
+  s.misses = 1;
+  sink.setText(u"chao");
+  dropWord(s);
+  type(sink, "f");
+  EXPECT_EQ(text(sink), "chaof");
+  EXPECT_EQ(count("re-edit: a tone key right after a word, reaching back is off here (async store) -> new word"), 2);
 }
 
 TEST_F(TypingSessionTest, NothingTypedReachesTheLog) {

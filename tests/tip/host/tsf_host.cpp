@@ -100,6 +100,8 @@ class HostRange final : public Counted<ITfRange> {
       inserted.assign(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(count));
     }
     HostDocument& doc = context_->document();
+    context_->lastReplace = {start_, start_ + static_cast<LONG>(inserted.size()),
+                             doc.text.substr(static_cast<size_t>(start_), static_cast<size_t>(end_ - start_))};
     doc.text.replace(static_cast<size_t>(start_), static_cast<size_t>(end_ - start_), inserted);
     LONG delta = static_cast<LONG>(inserted.size()) - (end_ - start_);
     removeSpans(doc.attributes, start_, end_);
@@ -109,6 +111,7 @@ class HostRange final : public Counted<ITfRange> {
     shiftAfter(doc.selectionStart, delta);
     shiftAfter(doc.selectionEnd, delta);
     context_->noteTextReplaced(start_, end_, delta);
+    context_->moveLagging(start_, end_, static_cast<LONG>(inserted.size()));
     end_ = start_ + static_cast<LONG>(inserted.size());
     doc.textChanged = true;
     return S_OK;
@@ -1001,6 +1004,24 @@ HRESULT HostContext::StartComposition(TfEditCookie ec, ITfRange* range, ITfCompo
   return S_OK;
 }
 
+void HostContext::moveLastReplace(LONG start, LONG end, LONG delta) {
+  // An edit before the replaced text moves it; one that touches it leaves nothing to undo.
+  if (lastReplace.end < 0) return;
+  if (end <= lastReplace.start && start < lastReplace.start) {
+    lastReplace.start += delta;
+    lastReplace.end += delta;
+  } else if (end > lastReplace.start && start < lastReplace.end) {
+    lastReplace.end = -1;
+  }
+}
+
+void HostContext::moveLagging(LONG start, LONG end, LONG newLength) {
+  for (Typed& typed : lagging) {
+    if (end > start ? typed.at >= end : typed.at > start) typed.at += newLength - (end - start);
+    else if (typed.at > start) typed.at = std::min(typed.at, start + newLength);
+  }
+}
+
 void HostContext::noteTextReplaced(LONG start, LONG end, LONG delta) {
   // The composition's anchors move with the text as Windows moves them: a change inside
   // it (or at its edges) grows or shrinks it, a change before it shifts it.
@@ -1247,6 +1268,14 @@ bool TsfHost::keyDown(WPARAM key, LPARAM flags, bool alt) {
   if (!options_.keyStateAfter) setKeyState(key, true);
   bool eaten = deliverKeyDown(key, flags, alt);
   if (options_.keyStateAfter) setKeyState(key, true);
+  // A lagging store lands what was typed lagKeys keys ago, in order.
+  for (HostDocumentMgr* document : documents_) {
+    for (HostContext* context : document->stack()) {
+      for (auto& typed : context->lagging) ++typed.keys;
+      while (!context->lagging.empty() && context->lagging.front().keys >= context->profile().lagKeys)
+        landTyped(context);
+    }
+  }
   return eaten;
 }
 
@@ -1305,6 +1334,8 @@ bool TsfHost::deliverKeyUp(WPARAM key, LPARAM flags) {
 void TsfHost::applicationEdit(HostContext* context, LONG start, LONG end, const std::u16string& text) {
   HostDocument& doc = context->document();
   doc.text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
+  context->moveLastReplace(start, end, static_cast<LONG>(text.size()) - (end - start));
+  context->moveLagging(start, end, static_cast<LONG>(text.size()));
   if (HostComposition* composition = context->composition()) {
     LONG delta = static_cast<LONG>(text.size()) - (end - start);
     LONG cs = composition->start();
@@ -1315,6 +1346,73 @@ void TsfHost::applicationEdit(HostContext* context, LONG start, LONG end, const 
   doc.selectionStart = doc.selectionEnd = start + static_cast<LONG>(text.size());
   doc.selectionChanged = true;
   context->deliverEndEdit();
+}
+
+void TsfHost::applicationType(HostContext* context, const std::u16string& text) {
+  context->lagging.push_back({text, context->document().selectionStart, 0});
+  if (context->profile().lagKeys <= 0) catchUp(context);
+}
+
+// A typed key lands where it was typed, ahead of anything the service put there since;
+// the caret and the composition move with it rather than jump.
+void TsfHost::landTyped(HostContext* context) {
+  HostContext::Typed typed = std::move(context->lagging.front());
+  context->lagging.pop_front();
+  HostDocument& doc = context->document();
+  LONG at = std::clamp<LONG>(typed.at, 0, static_cast<LONG>(doc.text.size()));
+  LONG start = at, end = at;
+  std::u16string text = typed.text;
+  if (text == u"\b") {
+    if (at == 0) return;
+    start = at - 1;
+    text.clear();
+  }
+  const LONG delta = static_cast<LONG>(text.size()) - (end - start);
+  doc.text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
+  auto move = [&](LONG& position) {
+    if (position >= end) position += delta;
+    else if (position > start) position = start;
+  };
+  move(doc.selectionStart);
+  move(doc.selectionEnd);
+  if (HostComposition* composition = context->composition()) {
+    LONG cs = composition->start(), ce = composition->end();
+    if (end <= cs) composition->setSpan(cs + delta, ce + delta);
+    else if (start >= cs && end < ce) composition->setSpan(cs, ce + delta);
+  }
+  context->moveLastReplace(start, end, delta);
+  // The keys typed after this one were typed after it.
+  for (HostContext::Typed& later : context->lagging) {
+    if (later.at >= end) later.at += delta;
+  }
+  doc.selectionChanged = true;
+  doc.textChanged = true;
+  context->deliverEndEdit();
+}
+
+size_t TsfHost::catchUp(HostContext* context) {
+  size_t landed = 0;
+  for (; !context->lagging.empty(); ++landed) landTyped(context);
+  return landed;
+}
+
+bool TsfHost::undoServiceReplace(HostContext* context) {
+  HostContext::Replace last = context->lastReplace;
+  if (last.end < 0) return false;
+  HostDocument& doc = context->document();
+  const LONG delta = static_cast<LONG>(last.before.size()) - (last.end - last.start);
+  auto moved = [&](LONG at) { return at >= last.end ? at + delta : std::min(at, last.start + static_cast<LONG>(last.before.size())); };
+  const LONG selectionStart = moved(doc.selectionStart);
+  const LONG selectionEnd = moved(doc.selectionEnd);
+  doc.text.replace(static_cast<size_t>(last.start), static_cast<size_t>(last.end - last.start), last.before);
+  context->noteTextReplaced(last.start, last.end, delta);
+  context->lastReplace.end = -1;
+  doc.selectionStart = selectionStart;
+  doc.selectionEnd = selectionEnd;
+  doc.selectionChanged = true;
+  doc.textChanged = true;
+  context->deliverEndEdit();
+  return true;
 }
 
 void TsfHost::applicationSelect(HostContext* context, LONG start, LONG end) {

@@ -33,6 +33,9 @@ struct HostProfile {
   std::vector<InputScope> inputScopes;  // GUID_PROP_INPUTSCOPE; none when empty
   std::wstring windowClass;             // the field window's class ("Edit": a real Edit control)
   bool failCompositionText = false;     // writes while a composition is open fail
+  // An asynchronous store: what the application types reaches the document only after
+  // this many later keys (or catchUp), so the service reads stale text meanwhile.
+  int lagKeys = 0;
 };
 
 // How the thread manager itself misbehaves.
@@ -110,6 +113,14 @@ class TsfHost {
   // The application's own edits, reported to the text-edit sinks.
   void applicationEdit(HostContext* context, LONG start, LONG end, const std::u16string& text);
   void applicationSelect(HostContext* context, LONG start, LONG end);
+  // The application types text at its caret (u"\b": Backspace); in a lagging store it
+  // lands later.
+  void applicationType(HostContext* context, const std::u16string& text);
+  // The lagging store catches up with everything typed; returns the entries landed.
+  size_t catchUp(HostContext* context);
+  // The application's undo of the service's last replace: the replaced text comes back,
+  // the caret stays where it was. False when there is nothing to undo.
+  bool undoServiceReplace(HostContext* context);
 
   size_t runQueuedSessions();
   size_t queuedSessions() const;
@@ -140,6 +151,7 @@ class TsfHost {
   friend class HostContext;
   bool deliverKeyDown(WPARAM key, LPARAM flags, bool alt);
   bool deliverKeyUp(WPARAM key, LPARAM flags);
+  void landTyped(HostContext* context);
 
   HostLedger ledger_;
   HostOptions options_;
@@ -175,6 +187,24 @@ class HostContext final : public ITfContext, public ITfSource, public ITfContext
   void setComposition(class HostComposition* composition);
   // A write replaced [start, end) and changed the length by delta.
   void noteTextReplaced(LONG start, LONG end, LONG delta);
+  // The last replace made in an edit session, for the application's undo.
+  struct Replace {
+    LONG start = 0, end = -1;  // the new text's span; end < 0: none
+    std::u16string before;
+  };
+  Replace lastReplace;
+  // The application changed [start, end) by delta: the replace moves or can no longer be undone.
+  void moveLastReplace(LONG start, LONG end, LONG delta);
+  // Keys typed into a lagging store that have not landed: the text, where it was typed
+  // (moved by later changes; an insertion there comes after it) and the keys seen since.
+  struct Typed {
+    std::u16string text;
+    LONG at = 0;
+    int keys = 0;
+  };
+  std::deque<Typed> lagging;
+  // [start, end) became newLength units: moves the typed keys still on their way.
+  void moveLagging(LONG start, LONG end, LONG newLength);
   int advisedSinks() const { return static_cast<int>(textEditSinks_.size()); }
   void dropSinks();
   ITfDocumentMgr* documentMgr() const;

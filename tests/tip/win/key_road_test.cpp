@@ -82,12 +82,7 @@ class KeyRoadTest : public ::testing::Test {
         ++eatenKeys_;
         continue;
       }
-      HostDocument& doc = context->document();
-      if (c == u'\b') {
-        if (doc.selectionStart > 0) host_->applicationEdit(context, doc.selectionStart - 1, doc.selectionEnd, u"");
-      } else {
-        host_->applicationEdit(context, doc.selectionStart, doc.selectionEnd, std::u16string(1, c));
-      }
+      host_->applicationType(context, std::u16string(1, c));
     }
   }
 
@@ -189,8 +184,9 @@ TEST_F(KeyRoadTest, AnUndoneReplaceReTakesTheWordIntoAComposition) {
   HostContext* context = start();
   type(context, u"vieet");
   ASSERT_EQ(context->document().text, u"vi\u00EAt");
-  // The application undoes our replace of "vie" by "vi\u00EA".
-  host_->applicationEdit(context, 0, 4, u"viet");
+  // The application undoes our replace of "vie" by "vi\u00EA"; the caret stays after "t".
+  ASSERT_TRUE(host_->undoServiceReplace(context));
+  ASSERT_EQ(context->document().text, u"viet");
   type(context, u"j");
   EXPECT_EQ(context->document().text, u"vi\u1EC7t");
   EXPECT_NE(service_->heldComposition(), nullptr);
@@ -204,6 +200,36 @@ TEST_F(KeyRoadTest, AnUndoneReplaceReTakesTheWordIntoAComposition) {
   host_->deactivate();
   ASSERT_EQ(host_->activate(service_, 0), S_OK);
   EXPECT_EQ(service_->failureRing().count(), 1u);
+}
+
+// The page's store is two keys behind what the field shows (a transitory field, as
+// Chromium's): the service reads stale text and must neither double nor lose a letter.
+// The first word finds the lag and goes as typed; the next composes from its first letter.
+TEST_F(KeyRoadTest, ALaggingStoreTypesTheNextWordAsACompositionWithoutDoublingOrLosing) {
+  HostProfile lagging;
+  lagging.lagKeys = 2;
+  lagging.transitory = true;
+  HostContext* context = start(0, lagging);
+  type(context, u"vieetj ");
+  host_->catchUp(context);
+  EXPECT_EQ(context->document().text, u"vieetj ");
+  eatenKeys_ = 0;
+  type(context, u"vieetj ");
+  host_->catchUp(context);
+  EXPECT_EQ(context->document().text, u"vieetj vi\u1EC7t ");
+  EXPECT_EQ(eatenKeys_, 6);
+  EXPECT_EQ(service_->heldComposition(), nullptr);
+}
+
+// A lagging store the service cannot tell from its flags: once it failed to show the
+// typed keys, a tone key may not reach back into the stale word before its caret.
+TEST_F(KeyRoadTest, AnUnmarkedLaggingStoreIsNeverReEditedFromItsStaleView) {
+  HostProfile lagging;
+  lagging.lagKeys = 2;
+  HostContext* context = start(0, lagging);
+  type(context, u"vieetj ");
+  host_->catchUp(context);
+  EXPECT_EQ(context->document().text, u"vieetj ");
 }
 
 TEST_F(KeyRoadTest, APartialResetWaitsAndAnyOtherChangeDropsTheWord) {

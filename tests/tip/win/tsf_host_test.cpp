@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <olectl.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/tip/host/edit_session.h"
 #include "tests/tip/host/tsf_host.h"
 
@@ -115,6 +118,52 @@ TEST(TsfHostContracts, ProfilesGrantQueueOrRefuseSessions) {
   EXPECT_EQ(ran, 1);
   session->Release();
   EXPECT_TRUE(host.ledger().violations.empty());
+}
+
+TEST(TsfHostApplication, UndoesTheServicesLastReplaceAndKeepsTheCaret) {
+  ComApartment com;
+  TsfHost host;
+  HostContext* context = host.context(host.addDocument({}, u"xin chao"));
+  auto* session = new LambdaEditSession([&](TfEditCookie cookie) {
+    ComPtr<ITfRange> range;
+    context->GetEnd(cookie, range.put());
+    LONG moved = 0;
+    range->ShiftStart(cookie, -4, &moved, nullptr);
+    return range->SetText(cookie, 0, L"ch\u00E0o", 4);
+  });
+  HRESULT result = E_FAIL;
+  context->RequestEditSession(host.clientId(), session, TF_ES_SYNC | TF_ES_READWRITE, &result);
+  session->Release();
+  host.applicationEdit(context, 0, 0, u"> ");  // before the replace: the undo follows it
+  host.applicationSelect(context, 10, 10);
+  host.applicationType(context, u"!");
+  const LONG caret = context->document().selectionStart;
+  ASSERT_TRUE(host.undoServiceReplace(context));
+  EXPECT_EQ(context->document().text, u"> xin chao!");
+  EXPECT_EQ(context->document().selectionStart, caret);
+  EXPECT_FALSE(host.undoServiceReplace(context));
+  EXPECT_TRUE(host.ledger().violations.empty());
+}
+
+TEST(TsfHostApplication, ALaggingStoreLandsKeysLaterOrAtCatchUp) {
+  ComApartment com;
+  TsfHost host;
+  HostProfile lagging;
+  lagging.lagKeys = 2;
+  HostDocumentMgr* document = host.addDocument(lagging, u"");
+  host.focus(document);
+  HostContext* context = host.context(document);
+  std::vector<std::u16string> seen;
+  for (char16_t c : std::u16string(u"abcd")) {
+    host.keyDown(c - 32);
+    seen.push_back(context->document().text);
+    host.applicationType(context, std::u16string(1, c));
+  }
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"", u"", u"a", u"ab"}));
+  host.applicationType(context, u"\b");
+  EXPECT_EQ(host.catchUp(context), 3u);
+  EXPECT_EQ(context->document().text, u"abc");
+  EXPECT_EQ(context->document().selectionStart, 3);
 }
 
 TEST(TsfHostRanges, TextShiftsCollapseCloneAndCompare) {
