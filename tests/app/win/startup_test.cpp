@@ -9,6 +9,7 @@
 #include "app/win/settings_store_win.h"
 #include "app/win/single_instance.h"
 #include "tests/support/win/temp_files.h"
+#include "tests/app/win/real_app.h"
 #include "tests/support/win/wine_driver.h"
 
 namespace sln::test {
@@ -189,13 +190,7 @@ TEST(RealProgram, StartsLogsHandsOverAndCloses) {
   DWORD on = 1;
   RegSetValueExW(key, L"debugLogging", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), 4);
   RegCloseKey(key);
-  CreateDirectoryW(folder.file(L"AppData").c_str(), nullptr);
-  CreateDirectoryW(folder.file(L"AppData\\Local").c_str(), nullptr);
-  ChildOptions options;
-  options.exe = SLN_APP_EXE;
-  options.args = L"--background";
-  options.env = {{L"LOCALAPPDATA", folder.path()}, {L"USERPROFILE", folder.path()}};
-  auto program = startChild(options);
+  auto program = startRealApp(folder);
   ASSERT_TRUE(program);
   HWND window = waitForWindow(app::kAppWindowClass, program->pid(), 15000);
   ASSERT_TRUE(window);
@@ -205,8 +200,7 @@ TEST(RealProgram, StartsLogsHandsOverAndCloses) {
   // The first run published the snapshot for the text service.
   EXPECT_EQ(readFileUtf8(folder.file(L"Selvarine\\settings.bin")).substr(0, 4), "SLNS");
 
-  options.args = L"--background";
-  auto second = startChild(options);
+  auto second = startRealApp(folder);
   EXPECT_EQ(second->waitExit(15000), 0u);
   EXPECT_EQ(windowsOfClass(app::kAppWindowClass).size(), 1u);
 

@@ -12,6 +12,7 @@
 #include "app/win/single_instance.h"
 #include "core/tip_payloads.h"
 #include "core/utf.h"
+#include "tests/app/win/real_app.h"
 #include "tests/support/win/wine_driver.h"
 #include "text_tool_roles.h"
 
@@ -540,13 +541,7 @@ LRESULT CALLBACK replyProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 TEST(RealProgramJobs, AToneJobIsAnsweredFromTheEmbeddedLanguageData) {
   if (!childRole().empty()) GTEST_SKIP();
   TempFolder folder;
-  CreateDirectoryW(folder.file(L"AppData").c_str(), nullptr);
-  CreateDirectoryW(folder.file(L"AppData\\Local").c_str(), nullptr);
-  ChildOptions options;
-  options.exe = SLN_APP_EXE;
-  options.args = L"--background";
-  options.env = {{L"LOCALAPPDATA", folder.path()}, {L"USERPROFILE", folder.path()}};
-  auto program = startChild(options);
+  auto program = startRealApp(folder);
   ASSERT_TRUE(program);
   HWND appWindow = waitForWindow(app::kAppWindowClass, program->pid(), 15000);
   ASSERT_TRUE(appWindow);
