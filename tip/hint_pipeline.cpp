@@ -84,7 +84,7 @@ void HintPipeline::afterKeyHints(const HintKeyInput& in) {
   }
   if (settings_.learnCapture) {
     LearnKey key{in.key.kind, static_cast<char32_t>(in.key.character), in.wordInProgress, {}, in.englishMode,
-                 in.passwordEdit};
+                 in.passwordEdit || port_.isFocusedPasswordEdit()};
     if (in.sessionSawKey && !in.wordInProgress) key.finishedWord = in.committedWord.text;
     learning_.onKey(key);
   }
@@ -451,14 +451,16 @@ void HintPipeline::onDeactivate() {
 }
 
 bool HintPipeline::handleHintKey(uint32_t vk, bool modifierHeld) {
+  hintKeyDecision_ = -1;
   if (!shown_.valid || isModifierKey(vk)) return false;
   if (!modifierHeld) {
-    if (vk == kVkTab || (vk == kVkReturn && shown_.type == CaretHintType::Maths)) {
-      hintKeyDecision_ = 0;
-      return true;
-    }
-    if (vk == kVkEscape) {
-      hintKeyDecision_ = 1;
+    int decision = -1;
+    if (vk == kVkTab || (vk == kVkReturn && shown_.type == CaretHintType::Maths)) decision = 0;
+    if (vk == kVkEscape) decision = 1;
+    if (decision >= 0) {
+      hintKeyDecision_ = decision;
+      hintKeyCounter_ = keyCounter_;
+      hintKeyVk_ = vk;
       return true;
     }
   }
@@ -466,15 +468,26 @@ bool HintPipeline::handleHintKey(uint32_t vk, bool modifierHeld) {
   return false;
 }
 
-bool HintPipeline::onHintKeyDown(HintContextHandle context) {
+bool HintPipeline::onHintKeyDown(HintContextHandle context, uint32_t vk, bool modifierHeld) {
   int decision = hintKeyDecision_;
+  // A decision left by a test whose key-down never came belongs to another key.
+  if (hintKeyCounter_ != keyCounter_ || hintKeyVk_ != vk) decision = -1;
+  hintKeyDecision_ = -1;
+  if (decision < 0 && shown_.valid && handleHintKey(vk, modifierHeld)) decision = hintKeyDecision_;
   hintKeyDecision_ = -1;
   if (decision == 0) {
-    applyCaretHint(context, true);
+    applyCaretHint(context, true);  // eaten even when the field changed meanwhile
   } else if (decision == 1) {
     dismissHint();
   }
   return decision >= 0;
+}
+
+void HintPipeline::acceptSpaceApplied() {
+  port_.dropSessionWord();
+  tracker_ = {};
+  request_ = {};
+  learning_.queuePendingCapture();
 }
 
 void HintPipeline::dismissHint() {

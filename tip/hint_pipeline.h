@@ -170,10 +170,12 @@ class HintPipeline {
   void onHintReply(uint32_t jobId);
   void onHintClicked();
 
-  // Key test: true when the key is eaten (accept or dismiss decided).
+  // Key test: true when the key is eaten (accept or dismiss decided). The decision is
+  // kept with the key counter and the virtual key it was made for.
   bool handleHintKey(uint32_t virtualKey, bool modifierHeld);
-  // Key down: carries out the decision of handleHintKey; true when one was pending.
-  bool onHintKeyDown(HintContextHandle context);
+  // Key down: carries out the decision of this key's test, or decides now when the test
+  // did not run for it; true when the key is eaten.
+  bool onHintKeyDown(HintContextHandle context, uint32_t virtualKey, bool modifierHeld);
   bool applyCaretHint(HintContextHandle context, bool fromKey);
   void dismissHint();
   // The asynchronous apply session: false (and nothing written) when the ticket is stale.
@@ -181,8 +183,15 @@ class HintPipeline {
                           bool compositionHeld);
   void finishHintApply(bool applied, HintContextHandle context, const CaretHint& hint);
   AcceptSpaceResult acceptSpaceOnKey(char32_t character);
+  bool acceptSpacePending() const { return !acceptReplacement_.empty() || !acceptAttached_.empty(); }
+  void clearAcceptSpace() {
+    acceptReplacement_.clear();
+    acceptAttached_.clear();
+  }
   // After AcceptSpaceSession wrote an attachment that ends with a space.
   void setAcceptAttached(std::u32string_view text) { acceptAttached_ = std::u32string(text); }
+  // AcceptSpaceSession acted: the key ended the word and took the place of a hint request.
+  void acceptSpaceApplied();
 
   // The text-edit sink after an edit: hides the hint when the field no longer shows the
   // text it was built from. Read `shownTailLength()` units before the caret.
@@ -261,6 +270,8 @@ class HintPipeline {
   HintRect shownRect_;
   HintContextHandle clickContext_ = nullptr;
   int hintKeyDecision_ = -1;
+  uint32_t hintKeyCounter_ = 0;
+  uint32_t hintKeyVk_ = 0;
 
   std::u32string acceptReplacement_;
   std::u32string acceptAttached_;

@@ -85,6 +85,8 @@ class LearningFeed {
   void onKey(const LearnKey& key);
   void onHintApplied(const CaretHint& hint);
   void clearCapture() { capture_.clear(); }
+  // The pending word goes out with the context it has.
+  void queuePendingCapture() { queue(capture_.takePendingCapture()); }
   void queueLearnRecord(const LearnRecord& record);
   // LearningFeedTimer, or a full batch.
   void flushLearningFeed();

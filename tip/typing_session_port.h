@@ -11,6 +11,8 @@
 
 namespace sln::tip {
 
+class HintPipeline;
+
 // The settings the session takes from the text service at every apply.
 struct SessionSettings {
   uint32_t optionBits = 0;
@@ -94,6 +96,8 @@ class CaretHintPort {
   // The text service's key counter moved on (a non-modifier key, a focus change): a job
   // armed before is void.
   virtual void countKey() {}
+  // The pipeline the key sink reports its keys to; null: no hints.
+  virtual HintPipeline* pipeline() { return nullptr; }
 };
 
 class NoCaretHints final : public CaretHintPort {

@@ -180,7 +180,7 @@ class HintPipelineTest : public ::testing::Test {
   }
   void type(const char* utf8) {
     for (char32_t c : utf8ToUtf32(utf8)) {
-      if (pipeline.hintShown() && pipeline.handleHintKey(0x41, false)) pipeline.onHintKeyDown(kContext);
+      if (pipeline.hintShown() && pipeline.handleHintKey(0x41, false)) pipeline.onHintKeyDown(kContext, 0x41, false);
       port.field.typeByApp(u32ToWide(std::u32string(1, c)));
       HintKeyInput in;
       in.key = KeyEvent{KeyClass::Character, static_cast<uint32_t>(c), 0};
@@ -209,9 +209,9 @@ class HintPipelineTest : public ::testing::Test {
   }
   // Tab, Enter or Esc while a hint is shown: true when the pipeline took the key.
   bool hintKey(uint32_t vk) {
-    if (!pipeline.handleHintKey(vk, false)) return false;
     pipeline.countKey();
-    return pipeline.onHintKeyDown(kContext);
+    if (!pipeline.handleHintKey(vk, false)) return false;
+    return pipeline.onHintKeyDown(kContext, vk, false);
   }
   // The app answers the last job it took.
   bool answer(const char* utf8) { return pipeline.takeSuggestionReply(port.jobs.back().jobId, utf8ToUtf16(utf8)); }
@@ -271,6 +271,25 @@ TEST_F(HintPipelineTest, HintHidesAfter8SecondsAndOnAnotherKey) {
   EXPECT_FALSE(pipeline.handleHintKey(0x41, false));  // a letter hides it and goes on
   EXPECT_FALSE(port.windowShown);
   expectQuiet();
+}
+
+TEST_F(HintPipelineTest, AHintKeyDecisionServesOnlyTheKeyItWasMadeFor) {
+  type("7*6=");
+  advance(40);
+  ASSERT_TRUE(port.windowShown);
+  pipeline.countKey();
+  ASSERT_TRUE(pipeline.handleHintKey(0x09, false));  // Tab tested, its key-down never comes
+  pipeline.countKey();
+  EXPECT_FALSE(pipeline.onHintKeyDown(kContext, 0x41, false));  // a letter arrives untested
+  EXPECT_FALSE(port.windowShown);
+  EXPECT_EQ(port.field.text(), u"7*6=");
+
+  type(" 2*4=");
+  advance(40);
+  ASSERT_TRUE(port.windowShown);
+  pipeline.countKey();
+  EXPECT_TRUE(pipeline.onHintKeyDown(kContext, 0x09, false));  // untested Tab decides at key-down
+  EXPECT_EQ(port.field.text(), u"7*6= 2*4=8");
 }
 
 TEST_F(HintPipelineTest, EnterAcceptsOnlyAMathsHint) {

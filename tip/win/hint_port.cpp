@@ -11,6 +11,7 @@
 #include "tip/core_word_checks.h"
 #include "tip/win/com_ptr.h"
 #include "tip/win/edit_session.h"
+#include "tip/win/input_scopes.h"
 #include "tip/win/message_window.h"
 #include "tip/win/text_service.h"
 #include "tip/win/tsf_text_sink.h"
@@ -20,7 +21,8 @@ namespace {
 
 ITfContext* asContext(HintContextHandle context) { return static_cast<ITfContext*>(context); }
 
-// The screen rectangle of the collapsed selection, from the context's view.
+// The caret's screen rectangle from the context's view: the selection's text extent, else
+// the extent of the character before the caret with its left edge moved to its right.
 bool caretFromView(ITfContext* context, TfEditCookie cookie, HintRect& out) {
   TF_SELECTION selection{};
   ULONG fetched = 0;
@@ -33,8 +35,17 @@ bool caretFromView(ITfContext* context, TfEditCookie cookie, HintRect& out) {
   if (FAILED(context->GetActiveView(view.put())) || !view) return false;
   RECT rect{};
   BOOL clipped = FALSE;
-  if (FAILED(view->GetTextExt(cookie, range.get(), &rect, &clipped))) return false;
-  out = HintRect{rect.left, rect.top, rect.right, rect.bottom};
+  if (SUCCEEDED(view->GetTextExt(cookie, range.get(), &rect, &clipped))) {
+    out = HintRect{rect.left, rect.top, rect.right, rect.bottom};
+    if (caretRectOnScreen(out)) return true;
+  }
+  ComPtr<ITfRange> before;
+  if (FAILED(range->Clone(before.put())) || !before) return false;
+  before->Collapse(cookie, TF_ANCHOR_START);
+  LONG moved = 0;
+  if (FAILED(before->ShiftStart(cookie, -1, &moved, nullptr)) || moved != -1) return false;
+  if (FAILED(view->GetTextExt(cookie, before.get(), &rect, &clipped))) return false;
+  out = HintRect{rect.right, rect.top, rect.right, rect.bottom};
   return caretRectOnScreen(out);
 }
 
@@ -46,11 +57,15 @@ class ContextReadSession final : public EditSession {
     context_->AddRef();
   }
   HRESULT STDMETHODCALLTYPE DoEditSession(TfEditCookie cookie) override {
+    // A key typed since the request voided the job.
+    if (pipeline_.hintJobId() != jobId_) return S_OK;
     ContextReadResult result;
     TsfTextSink sink(service_, context_, cookie);
-    result.text = sink.textBeforeCaret(count_);
-    result.ok = sink.canReadText();
-    result.caretFromView = caretFromView(context_, cookie, result.caret);
+    if (!passwordLikeField(context_, cookie) && !sink.hasSelection()) {
+      result.text = sink.textBeforeCaret(count_);
+      result.ok = !result.text.empty();
+      if (result.ok) result.caretFromView = caretFromView(context_, cookie, result.caret);
+    }
     pipeline_.onContextRead(jobId_, result);
     return S_OK;
   }

@@ -67,7 +67,7 @@ class PipelineCaretHints final : public CaretHintPort {
   PipelineCaretHints() : pipeline_(port_) { port_.setPipeline(&pipeline_); }
 
   void setService(TextService* service) { port_.setService(service); }
-  HintPipeline& pipeline() { return pipeline_; }
+  HintPipeline* pipeline() override { return &pipeline_; }
   WinHintPipelinePort& port() { return port_; }
 
   void applySwitches(const HintSwitches& switches) override;

@@ -10,8 +10,11 @@
 
 #include "core/debug_log.h"
 #include "core/typing_session.h"
+#include "core/utf.h"
 #include "tip/app_language.h"
+#include "tip/outside_edit.h"
 #include "tip/win/edit_session.h"
+#include "tip/win/input_scopes.h"
 #include "tip/win/com_ptr.h"
 #include "tip/win/module.h"
 #include "tip/win/text_service.h"
@@ -21,7 +24,6 @@ namespace sln::tip {
 namespace {
 
 constexpr UINT kPreservedVirtualKey = 0x5A;
-constexpr size_t kMaxScopes = 32;
 
 bool isModifierKey(WPARAM key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
@@ -57,49 +59,6 @@ bool compartmentFlag(IUnknown* object, REFGUID guid, LONG mask) {
   bool set = value.vt == VT_I4 && (value.lVal & mask) != 0;
   VariantClear(&value);
   return set;
-}
-
-// The input scopes at the default selection; 0 on any failure.
-size_t readInputScopes(ITfContext* context, TfEditCookie cookie, InputScope* out) {
-  ComPtr<ITfReadOnlyProperty> property;
-  if (FAILED(context->GetAppProperty(kPropInputScope, property.put())) || !property) {
-    ComPtr<ITfProperty> own;
-    if (FAILED(context->GetProperty(kPropInputScope, own.put())) || !own) return 0;
-    property = own.as<ITfReadOnlyProperty>(IID_ITfReadOnlyProperty);
-    if (!property) return 0;
-  }
-  TF_SELECTION selection{};
-  ULONG fetched = 0;
-  if (FAILED(context->GetSelection(cookie, TF_DEFAULT_SELECTION, 1, &selection, &fetched)) || fetched != 1 ||
-      selection.range == nullptr) {
-    return 0;
-  }
-  ComPtr<ITfRange> range = ComPtr<ITfRange>::adopt(selection.range);
-  VARIANT value;
-  VariantInit(&value);
-  if (FAILED(property->GetValue(cookie, range.get(), &value))) return 0;
-  size_t count = 0;
-  if (value.vt == VT_UNKNOWN && value.punkVal != nullptr) {
-    ComPtr<ITfInputScope> scopes;
-    value.punkVal->QueryInterface(kIidInputScope, scopes.putVoid());
-    InputScope* array = nullptr;
-    UINT total = 0;
-    if (scopes && SUCCEEDED(scopes->GetInputScopes(&array, &total)) && array != nullptr) {
-      for (UINT i = 0; i < total && count < kMaxScopes; ++i) out[count++] = array[i];
-      CoTaskMemFree(array);
-    }
-  }
-  VariantClear(&value);
-  return count;
-}
-
-bool scopeIn(const InputScope* scopes, size_t count, std::initializer_list<int> wanted) {
-  for (size_t i = 0; i < count; ++i) {
-    for (int w : wanted) {
-      if (static_cast<int>(scopes[i]) == w) return true;
-    }
-  }
-  return false;
 }
 
 // Runs the key through the typing session with the field open for writing.
@@ -167,6 +126,47 @@ class InsertCharSession final : public EditSession {
   char16_t unit_;
   bool* done_;
 };
+
+// Takes back the space after an accepted completion for the punctuation typed next, or
+// swallows a space typed after such punctuation.
+class AcceptSpaceSession final : public EditSession {
+ public:
+  AcceptSpaceSession(TextService* service, ITfContext* context, const TextService::AcceptSpaceDecision* decision,
+                     bool* done)
+      : service_(service), context_(context), decision_(decision), done_(done) {}
+
+  HRESULT STDMETHODCALLTYPE DoEditSession(TfEditCookie cookie) override {
+    TsfTextSink sink(*service_, context_, cookie);
+    if (sink.hasSelection() || service_->heldComposition() != nullptr) return S_OK;
+    const std::u16string before = sink.textBeforeCaret(decision_->expected.size() + 2);
+    if (!endsWithText(before, decision_->expected)) return S_OK;
+    *done_ = decision_->mode == AcceptSpaceOutcome::SwallowSpace || sink.replaceBeforeCaret(u" ", decision_->replacement);
+    return S_OK;
+  }
+
+ private:
+  TextService* service_;
+  ITfContext* context_;
+  const TextService::AcceptSpaceDecision* decision_;
+  bool* done_;
+};
+
+bool modifierHeld() {
+  return (GetKeyState(VK_SHIFT) & 0x8000) != 0 || (GetKeyState(VK_CONTROL) & 0x8000) != 0 ||
+         (GetKeyState(VK_MENU) & 0x8000) != 0 || (GetKeyState(VK_LWIN) & 0x8000) != 0 ||
+         (GetKeyState(VK_RWIN) & 0x8000) != 0;
+}
+
+void assignU32(std::u32string& out, std::u16string_view text) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    out.push_back(c);
+  }
+}
 
 template <typename T>
 void releaseInto(T*& pointer) {
@@ -255,9 +255,10 @@ void TextService::classifyContext(ITfContext* context) {
   FieldInputs in;
   in.flags = flags;
   in.parentUnusable = parentUnusable_;
-  std::string exe = holder_.exeKey();
+  const std::string exe = holder_.exeKey();
+  const std::string effective = holder_.effectiveAppKey();
   in.exeKey = exe;
-  in.effectiveAppName = exe;
+  in.effectiveAppName = effective;
   in.className = className;
   in.classInFailureRing = failureRing_.contains(className);
   if (s != nullptr) {
@@ -503,6 +504,109 @@ bool TextService::retypeForImmHost(const KeyEvent& key, WPARAM virtualKey, LPARA
   return sent;
 }
 
+ITfContext* TextService::editTarget(ITfContext* context) const {
+  return fieldKind_ == FieldKind::ParentEdits && parentContext_ != nullptr ? parentContext_ : context;
+}
+
+void TextService::reportKeyToHints(const KeyEvent& key, ITfContext* context, bool sessionRan) {
+  HintPipeline* hints = hints_->pipeline();
+  if (hints == nullptr) return;
+  HintKeyInput& in = hintInput_;
+  TypingSession* s = session_->typingSession();
+  in.key = key;
+  in.context = context;
+  in.sessionSawKey = sessionRan;
+  in.fieldBlocked = holder_.secureDesktop() || console_ || handedOver_ || fieldKind_ == FieldKind::CompositionOnly ||
+                    fieldKind_ == FieldKind::NoTyping || fieldKind_ == FieldKind::NoContext || s == nullptr ||
+                    s->compositionForField != 0;
+  in.englishMode = !holder_.vietnamese();
+  in.passwordEdit = false;  // the pipeline asks the focus window itself
+  in.committedWord.keys.clear();
+  in.committedWord.text.clear();
+  in.retroOffered = false;
+  in.wordInProgress = false;
+  in.wordShown.clear();
+  in.rawKeys.clear();
+  in.englishWord = false;
+  if (s != nullptr && !in.fieldBlocked) {
+    // Set only by the key that ended the word, so a second space repeats nothing.
+    if (sessionRan && !s->lastCommitted.text.empty()) {
+      assignU32(in.committedWord.keys, s->lastCommitted.keys);
+      assignU32(in.committedWord.text, s->lastCommitted.text);
+    }
+    in.retroOffered = !s->retroHint.display.empty();
+    if (in.retroOffered) {
+      in.retroShown = s->retroHint.display;
+      in.retroOld = s->retroHint.oldText;
+      in.retroNew = s->retroHint.newText;
+    }
+    in.wordInProgress = session_->wordInProgress();
+    if (in.wordInProgress) {
+      in.wordInPlace = s->inPlaceWord != 0 && composition_ == nullptr;
+      assignU32(in.wordShown, s->wordInField);
+      in.rawKeys = composingWordText(*s);
+      in.englishWord = s->rawWord != 0 || (s->engine != nullptr && s->engine->rawWord != 0);
+    }
+  }
+  hints->afterKeyHints(in);
+}
+
+bool TextService::decideAcceptSpace(HintPipeline& hints, WPARAM key, bool translated, const KeyEvent& event) {
+  acceptSpace_.mode = AcceptSpaceOutcome::Nothing;
+  if (!hints.acceptSpacePending() || isModifierKey(key)) return false;
+  const char32_t c = translated && event.kind == KeyClass::Character ? static_cast<char32_t>(event.character) : 0;
+  AcceptSpaceResult result = hints.acceptSpaceOnKey(c);  // the state is cleared either way
+  if (result.outcome == AcceptSpaceOutcome::Nothing || handedOver_ || composition_ != nullptr) return false;
+  acceptSpace_.mode = result.outcome;
+  const std::u32string& expected = result.outcome == AcceptSpaceOutcome::Attach ? result.replacement : result.text;
+  acceptSpace_.expected = utf32ToUtf16(expected);
+  acceptSpace_.replacement =
+      result.outcome == AcceptSpaceOutcome::Attach ? utf32ToUtf16(result.text) : std::u16string();
+  acceptSpace_.keyCounter = keyCounter_;
+  acceptSpace_.virtualKey = key;
+  return true;
+}
+
+bool TextService::runAcceptSpace(HintPipeline& hints, ITfContext* context, WPARAM key) {
+  const bool kept = acceptSpace_.mode != AcceptSpaceOutcome::Nothing && acceptSpace_.keyCounter == keyCounter_ &&
+                    acceptSpace_.virtualKey == key;
+  if (!kept) {
+    // The test did not run for this key: decide now.
+    acceptSpace_.mode = AcceptSpaceOutcome::Nothing;
+    if (!hints.acceptSpacePending() || isModifierKey(key)) return false;
+    KeyEvent event;
+    const bool translated = translateKey(key, event);
+    if (!decideAcceptSpace(hints, key, translated, event)) return false;
+  }
+  const AcceptSpaceDecision decision = acceptSpace_;
+  acceptSpace_.mode = AcceptSpaceOutcome::Nothing;
+  ITfContext* target = editTarget(context);
+  bool done = false;
+  HRESULT hr = E_OUTOFMEMORY;
+  if (auto* edit = new (std::nothrow) AcceptSpaceSession(this, target, &decision, &done)) {
+    HRESULT result = E_FAIL;
+    ownKeySession_ = true;
+    hr = target->RequestEditSession(clientId_, edit, TF_ES_SYNC | TF_ES_READWRITE, &result);
+    ownKeySession_ = false;
+    edit->Release();
+    if (SUCCEEDED(hr)) hr = result;
+  }
+  if (hr != S_OK || !done) {
+    logLine("accept-space: screen changed -> plain key");
+    return false;
+  }
+  session_->dropWord();
+  hints.acceptSpaceApplied();
+  const bool attach = decision.mode == AcceptSpaceOutcome::Attach;
+  if (attach && !decision.replacement.empty() && decision.replacement.back() == u' ') {
+    std::u32string attached;
+    assignU32(attached, decision.replacement);
+    hints.setAcceptAttached(attached);
+  }
+  logLine(attach ? "accept-space: punctuation attached" : "accept-space: space swallowed");
+  return true;
+}
+
 HRESULT TextService::OnTestKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL* eaten) {
   if (eaten == nullptr) return E_INVALIDARG;
   *eaten = FALSE;
@@ -517,6 +621,11 @@ HRESULT TextService::OnTestKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL
     hints_->countKey();
   }
   sessionSawKey_ = false;
+  HintPipeline* hints = hints_->pipeline();
+  if (hints != nullptr && hints->hintShown() && hints->handleHintKey(static_cast<uint32_t>(key), modifierHeld())) {
+    *eaten = TRUE;
+    return S_OK;
+  }
   TypingSession* s = session_->typingSession();
   KeyEvent event;
   const bool translated = translateKey(key, event);
@@ -530,6 +639,10 @@ HRESULT TextService::OnTestKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL
       markTypedWordUnknown();
     }
   }
+  if (hints != nullptr && decideAcceptSpace(*hints, key, translated, event)) {
+    *eaten = TRUE;
+    return S_OK;
+  }
   if (!translated || s == nullptr) {
     publishTypedWord();
     *eaten = retypeForLayout(context, key, false);
@@ -542,13 +655,14 @@ HRESULT TextService::OnTestKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL
     memoContext_ = context;
     publishTypedWord();
   }
-  if (!handedOver_ && fieldKind_ != FieldKind::NoTyping && fieldKind_ != FieldKind::NoContext &&
-      wantsKey(*s, event)) {
+  const bool typing = !handedOver_ && fieldKind_ != FieldKind::NoTyping && fieldKind_ != FieldKind::NoContext;
+  if (typing && wantsKey(*s, event)) {
     *eaten = TRUE;
     return S_OK;
   }
   passKey(*s, event);
   sessionSawKey_ = true;
+  reportKeyToHints(event, typing ? editTarget(context) : context, false);
   *eaten = retypeForLayout(context, key, false);
   return S_OK;
 }
@@ -558,7 +672,18 @@ HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM flags, BO
   *eaten = FALSE;
   if (injectedKey()) return S_OK;
   if (key != kPreservedVirtualKey) preservedKeyPressed_ = false;
+  HintPipeline* hints = hints_->pipeline();
+  if (hints != nullptr &&
+      hints->onHintKeyDown(context != nullptr ? editTarget(context) : nullptr, static_cast<uint32_t>(key),
+                           modifierHeld())) {
+    *eaten = TRUE;
+    return S_OK;
+  }
   if (context == nullptr) return S_OK;
+  if (hints != nullptr && runAcceptSpace(*hints, context, key)) {
+    *eaten = TRUE;
+    return S_OK;
+  }
   TypingSession* s = session_->typingSession();
   KeyEvent event;
   if (!translateKey(key, event) || s == nullptr) {
@@ -585,6 +710,7 @@ HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM flags, BO
   BOOL keyEaten = FALSE;
   ownKeySession_ = true;
   HRESULT hr = requestKeyEditSession(target.get(), event, keyEaten);
+  bool sessionRan = hr == S_OK;
   if (hr == S_OK) {
     ownKeySession_ = false;
     rememberInPlaceFailure();
@@ -598,6 +724,7 @@ HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM flags, BO
       ownKeySession_ = false;
       rememberInPlaceFailure();
       retried = hr == S_OK;
+      sessionRan = retried;
     }
     if (!retried) {
       ownKeySession_ = false;
@@ -630,6 +757,7 @@ HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM flags, BO
   if (!keyEaten) keyEaten = retypeForLayout(context, key, true);
   if (!keyEaten && s->immHost) keyEaten = retypeForImmHost(event, key, flags);
   *eaten = keyEaten;
+  reportKeyToHints(event, editTarget(context), sessionRan);
   return S_OK;
 }
 

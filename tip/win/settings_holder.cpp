@@ -182,6 +182,11 @@ std::string SettingsHolder::exeKey() {
   return exeKey_;
 }
 
+std::string SettingsHolder::effectiveAppKey() {
+  SharedLock lock(lock_);
+  return override_.empty() ? exeKey_ : normalizeExeName(asU16(override_));
+}
+
 uint32_t SettingsHolder::generation() {
   SharedLock lock(lock_);
   return state_.generation;

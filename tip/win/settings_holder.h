@@ -45,6 +45,8 @@ class SettingsHolder {
   std::shared_ptr<const SettingsRecord> currentSettings();
   AppMode currentAppMode();
   std::string exeKey();
+  // The lower-case name of the application the user sees: the web view's host, else exeKey.
+  std::string effectiveAppKey();
   uint32_t generation();
   bool secureDesktop() const { return secure_.load(std::memory_order_acquire); }
   bool appContainer();

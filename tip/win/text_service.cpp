@@ -213,6 +213,7 @@ HRESULT TextService::Deactivate() {
   logLine("deactivated");
   suspended_ = 0;
   hints_->onDeactivate();
+  acceptSpace_.mode = AcceptSpaceOutcome::Nothing;
   resetTextToolSlot();
   destroyMessageWindow();
   removeLangMark();
@@ -486,6 +487,7 @@ void TextService::followWebViewHost() {
 
 HRESULT TextService::OnSetFocus(ITfDocumentMgr* focus, ITfDocumentMgr*) {
   hints_->onFocusChange();
+  acceptSpace_.mode = AcceptSpaceOutcome::Nothing;
   ++keyCounter_;
   hints_->countKey();
 
@@ -567,6 +569,13 @@ HRESULT TextService::OnEndEdit(ITfContext* context, TfEditCookie cookie, ITfEdit
   BOOL changed = FALSE;
   if (FAILED(record->GetSelectionStatus(&changed)) || !changed) return S_OK;
   chordArmed_ = false;
+  HintPipeline* hints = hints_->pipeline();
+  if (hints != nullptr && hints->hintShown() && fieldKind_ != FieldKind::ParentEdits) {
+    // The hint stays only while the field still shows the text it was built from.
+    TsfTextSink sink(*this, context, cookie);
+    const bool selection = sink.hasSelection();
+    hints->onFieldEdited(selection, selection ? std::u16string() : sink.textBeforeCaret(hints->shownTailLength()));
+  }
   if (!compositionRange) {
     if (TypingSession* typing = session_->typingSession()) {
       TsfTextSink sink(*this, context, cookie);
@@ -608,6 +617,7 @@ HRESULT TextService::OnSetFocus(BOOL foreground) {
   if (!foreground) {
     ++keyCounter_;
     hints_->countKey();
+    if (HintPipeline* hints = hints_->pipeline()) hints->hideHint();
   }
   return S_OK;
 }

@@ -13,6 +13,7 @@
 #include "core/settings_record.h"
 #include "core/tip_payloads.h"
 #include "tip/field_kind.h"
+#include "tip/hint_pipeline.h"
 #include "tip/typed_word_packer.h"
 #include "tip/typing_session_port.h"
 #include "tip/win/app_command.h"
@@ -136,6 +137,14 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   AppPeer& peer() { return peer_; }
 
   // The key road (key_event_sink.cpp).
+  // The key test's AcceptSpace decision, used only by the key-down of the same key.
+  struct AcceptSpaceDecision {
+    AcceptSpaceOutcome mode = AcceptSpaceOutcome::Nothing;
+    std::u16string expected;
+    std::u16string replacement;
+    uint32_t keyCounter = 0;
+    WPARAM virtualKey = 0;
+  };
   void classifyContext(ITfContext* context);
   // 1 when the field's own Edit window shows text right before its caret.
   int isTypedWordBeforeEditCaret(ITfContext* context, std::u16string_view text);
@@ -235,6 +244,15 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void resetField();
   bool retypeForLayout(ITfContext* context, WPARAM key, bool act);
   bool retypeForImmHost(const KeyEvent& key, WPARAM virtualKey, LPARAM flags);
+  // Where a key's edits go: the parent of a transitory field that has a usable one.
+  ITfContext* editTarget(ITfContext* context) const;
+  // The key test's AcceptSpace check; true when the key is taken for an AcceptSpaceSession.
+  bool decideAcceptSpace(HintPipeline& hints, WPARAM key, bool translated, const KeyEvent& event);
+  // Key down: runs the decision kept for this key (or decides now); true when it acted.
+  bool runAcceptSpace(HintPipeline& hints, ITfContext* context, WPARAM key);
+  void reportKeyToHints(const KeyEvent& key, ITfContext* context, bool sessionRan);
+  AcceptSpaceDecision acceptSpace_;
+  HintKeyInput hintInput_;  // reused from key to key
   KeyInjector* injector_ = &systemKeyInjector();
   KeyboardLayoutProbe* layoutProbe_ = &systemLayoutProbe();
   HKL retypeLayout_ = nullptr;

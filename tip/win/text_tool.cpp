@@ -8,6 +8,7 @@
 
 #include "core/debug_log.h"
 #include "tip/win/com_ptr.h"
+#include "tip/win/input_scopes.h"
 #include "tip/win/message_window.h"
 #include "tip/win/text_service.h"
 
@@ -117,33 +118,6 @@ bool readRangeText(TfEditCookie cookie, ITfRange* range, std::u16string& out) {
   return true;
 }
 
-bool isPasswordScope(InputScope scope) {
-  int value = static_cast<int>(scope);
-  return value == 31 || (value >= 63 && value <= 66);
-}
-
-// Password and PIN scopes at the selection.
-bool selectionIsPassword(TfEditCookie cookie, ITfContext* context, ITfRange* selection) {
-  ComPtr<ITfProperty> property;
-  if (FAILED(context->GetProperty(kGuidPropInputScope, property.put())) || !property) return false;
-  VARIANT value;
-  VariantInit(&value);
-  if (FAILED(property->GetValue(cookie, selection, &value))) return false;
-  bool password = false;
-  if (value.vt == VT_UNKNOWN && value.punkVal != nullptr) {
-    ComPtr<ITfInputScope> scopes;
-    value.punkVal->QueryInterface(__uuidof(ITfInputScope), scopes.putVoid());
-    InputScope* list = nullptr;
-    UINT count = 0;
-    if (scopes && SUCCEEDED(scopes->GetInputScopes(&list, &count)) && list != nullptr) {
-      for (UINT i = 0; i < count; ++i) password = password || isPasswordScope(list[i]);
-      CoTaskMemFree(list);
-    }
-  }
-  VariantClear(&value);
-  return password;
-}
-
 bool firstSelection(TfEditCookie cookie, ITfContext* context, ComPtr<ITfRange>& out) {
   TF_SELECTION selection{};
   ULONG fetched = 0;
@@ -174,7 +148,7 @@ class TextToolReadSession final : public ComObject<ITfEditSession> {
     if (service_->textToolSlot().jobId != jobId_) return S_OK;
     ComPtr<ITfRange> selection;
     bool have = firstSelection(cookie, context_, selection);
-    if (have && selectionIsPassword(cookie, context_, selection.get())) {
+    if (have && passwordLikeField(context_, cookie)) {
       service_->textToolRead(2, nullptr, {});
       return S_OK;
     }

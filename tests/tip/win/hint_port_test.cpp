@@ -170,9 +170,9 @@ TEST_F(HintPortTest, AdapterRoutesTimersRepliesAndDeactivation) {
   EXPECT_FALSE(KillTimer(window_, kHintDelayTimer));
 
   // No job is waiting: the answer is refused and nothing is posted.
-  EXPECT_FALSE(hints.takeSuggestionReply(hints.pipeline().keyCounter(), u"b\u1EA1n"));
+  EXPECT_FALSE(hints.takeSuggestionReply(hints.pipeline()->keyCounter(), u"b\u1EA1n"));
   hints.countKey();
-  EXPECT_EQ(hints.pipeline().keyCounter(), 1u);
+  EXPECT_EQ(hints.pipeline()->keyCounter(), 1u);
   MSG queued;
   EXPECT_FALSE(PeekMessageW(&queued, window_, kTipHintReplyMessage, kTipHintReplyMessage, PM_NOREMOVE));
 
