@@ -471,6 +471,36 @@ TEST_F(HintPipelineTest, CompletionClickAppliesAsynchronouslyAndOffersTheNextWor
   expectQuiet();
 }
 
+TEST_F(HintPipelineTest, TurningPredictionOffHidesACompletionAndStopsLearning) {
+  withPrediction();
+  settings.learnCapture = true;
+  pipeline.applySettings(settings);
+  EXPECT_TRUE(pipeline.learningFeed().enabled());
+  type("xin ch");
+  advance(300);
+  ASSERT_TRUE(answer("chào"));
+  pump();
+  ASSERT_TRUE(port.windowShown);
+
+  settings.predictionOn = false;
+  pipeline.applySettings(settings);
+  EXPECT_FALSE(port.windowShown);
+  EXPECT_FALSE(pipeline.learningFeed().enabled());
+  // A maths hint is not a prediction: it stays through the same change.
+  type(" 6*7=");
+  advance(40);
+  ASSERT_TRUE(port.windowShown);
+  pipeline.applySettings(settings);
+  EXPECT_TRUE(port.windowShown);
+  // Learning needs an application where hints are allowed.
+  settings.predictionOn = true;
+  settings.hintsAllowedHere = false;
+  pipeline.applySettings(settings);
+  EXPECT_FALSE(pipeline.learningFeed().enabled());
+  pipeline.onDeactivate();
+  expectQuiet();
+}
+
 TEST_F(HintPipelineTest, EscapeOnACompletionKeepsItsPrefixQuiet) {
   withPrediction();
   type("xin ch");
