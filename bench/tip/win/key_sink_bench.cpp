@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/tip/host/tip_dll.h"
 #include "tests/tip/host/tsf_host.h"
@@ -61,6 +62,7 @@ class Field {
   }
 
   HostContext* context() const { return host_->context(document_); }
+  const std::vector<std::string>& violations() const { return host_->ledger().violations; }
 
   // The character's key on the US layout, as the host delivers keys in the tests; the
   // application types what the service lets through.
@@ -93,10 +95,15 @@ void typeSentences(benchmark::State& state, DWORD flags, bool withService) {
     state.SkipWithError("the host could not run the text service");
     return;
   }
-  // The keys must come out as Vietnamese, or the road measured is not the typing one.
-  for (char16_t c : std::u16string(kSentence)) field.type(c);
+  // The keys must come out as Vietnamese, composed where the field asks for it, or the
+  // road measured is not the typing one.
+  bool composed = false;
+  for (int i = 0; i < kSentenceKeys; ++i) {
+    field.type(kSentence[i]);
+    if (i == 4) composed = field.context()->composition() != nullptr;
+  }
   const std::u16string expected = withService ? kTyped : kSentence;
-  if (field.context()->document().text != expected) {
+  if (field.context()->document().text != expected || composed != (flags == TF_TMAE_CONSOLE)) {
     state.SkipWithError("the field does not show the typed sentence");
     return;
   }
@@ -116,6 +123,7 @@ void typeSentences(benchmark::State& state, DWORD flags, bool withService) {
       if (++sentence == kSentencesPerField) {
         sentence = 0;
         typing += Clock::now() - resumed;
+  if (!field.violations().empty()) state.SkipWithError(field.violations().front().c_str());
         state.PauseTiming();
         field.clear();
         state.ResumeTiming();
@@ -124,6 +132,7 @@ void typeSentences(benchmark::State& state, DWORD flags, bool withService) {
     }
   }
   typing += Clock::now() - resumed;
+  if (!field.violations().empty()) state.SkipWithError(field.violations().front().c_str());
   const double us = std::chrono::duration<double, std::micro>(typing).count();
   state.counters["us_per_key"] = us / static_cast<double>(state.iterations());
 }
