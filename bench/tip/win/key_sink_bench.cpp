@@ -123,7 +123,6 @@ void typeSentences(benchmark::State& state, DWORD flags, bool withService) {
       if (++sentence == kSentencesPerField) {
         sentence = 0;
         typing += Clock::now() - resumed;
-  if (!field.violations().empty()) state.SkipWithError(field.violations().front().c_str());
         state.PauseTiming();
         field.clear();
         state.ResumeTiming();
@@ -132,6 +131,7 @@ void typeSentences(benchmark::State& state, DWORD flags, bool withService) {
     }
   }
   typing += Clock::now() - resumed;
+  // A cookie or lock the service misused makes the figure meaningless.
   if (!field.violations().empty()) state.SkipWithError(field.violations().front().c_str());
   const double us = std::chrono::duration<double, std::micro>(typing).count();
   state.counters["us_per_key"] = us / static_cast<double>(state.iterations());
