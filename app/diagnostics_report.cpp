@@ -64,7 +64,7 @@ std::string keyboardsEntry(const DiagnosticsFacts& f) {
     case TipProfileState::NotInList: value += "NOT in the list"; break;
     case TipProfileState::NotRegistered: value += "NOT registered"; break;
   }
-  value += " | default input language " + hex4(f.defaultInputLanguage);
+  value += " | default input language " + hex4(static_cast<uint32_t>(f.defaultInputLanguage & 0xFFFF));
   return value;
 }
 

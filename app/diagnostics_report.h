@@ -7,13 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/keyboard_list.h"
 #include "core/debug_log.h"
 #include "core/settings_record.h"
 
 namespace sln::app {
-
-// Where our keyboard stands in the user's keyboard list.
-enum class TipProfileState : uint8_t { InList, NotInList, NotRegistered };
 
 // Everything the report says apart from the settings; paths in UTF-8, not yet shortened.
 struct DiagnosticsFacts {
@@ -38,7 +36,7 @@ struct DiagnosticsFacts {
   // Keyboards.
   std::vector<uint64_t> keyboardLayouts;
   TipProfileState tipProfile = TipProfileState::NotRegistered;
-  uint32_t defaultInputLanguage = 0;  // 0 when it cannot be read
+  uint64_t defaultInputLanguage = 0;  // 0 when it cannot be read
   std::vector<uint16_t> otherTipLanguages;
   // Display.
   uint32_t dpi = 0;
