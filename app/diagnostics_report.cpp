@@ -1,6 +1,7 @@
 // The diagnostics report's entries, the settings summary and when the log hears of them.
 #include "app/diagnostics_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/app_mode.h"
@@ -68,11 +69,16 @@ std::string keyboardsEntry(const DiagnosticsFacts& f) {
   return value;
 }
 
+// The list names a language once per enabled text service; the entry counts languages.
 std::string otherTextServicesEntry(const DiagnosticsFacts& f) {
-  std::string value = std::to_string(f.otherTipLanguages.size());
-  if (f.otherTipLanguages.empty()) return value;
+  std::vector<uint16_t> languages;
+  for (uint16_t lang : f.otherTipLanguages) {
+    if (std::find(languages.begin(), languages.end(), lang) == languages.end()) languages.push_back(lang);
+  }
+  std::string value = std::to_string(languages.size());
+  if (languages.empty()) return value;
   value += " (lang";
-  for (uint16_t lang : f.otherTipLanguages) value += " " + hex4(lang);
+  for (uint16_t lang : languages) value += " " + hex4(lang);
   return value + ")";
 }
 

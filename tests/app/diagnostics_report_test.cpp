@@ -27,7 +27,7 @@ DiagnosticsFacts annsMachine() {
   f.keyboardLayouts = {0x0000000004090409ull, 0xFFFFFFFFF0C0042Aull};
   f.tipProfile = TipProfileState::InList;
   f.defaultInputLanguage = 0xF0C0042A;
-  f.otherTipLanguages = {0x0411, 0x0804};
+  f.otherTipLanguages = {0x0411, 0x0804, 0x0411};  // two services for Japanese
   f.dpi = 144;
   f.monitors = 2;
   f.lastAutoUpdateCheckAt = 1700000000;
