@@ -100,19 +100,32 @@ bool updateCheckDue(uint64_t now, uint64_t lastCheckAt) {
   return !(now >= lastCheckAt && now - lastCheckAt < kUpdateCheckInterval);
 }
 
-void evaluateUpdateDocument(bool fetched, std::string_view document, bool arm64, std::string_view buildVersion,
-                            UpdateCheckResult& result) {
+UpdateOffer evaluateUpdateDocument(bool fetched, std::string_view document, bool arm64, std::string_view buildVersion,
+                                   UpdateCheckResult& result) {
   UpdateInfo info;
-  if (!fetched || !parseUpdateJson(document, info)) return;
+  if (!fetched || !parseUpdateJson(document, info)) return UpdateOffer::NotRead;
   result.fetched = 1;
   const std::string& url = (arm64 && !info.arm64.empty()) ? info.arm64 : info.x64;
   std::u16string version = utf8ToUtf16(info.version);
-  if (compareVersions(info.version, buildVersion) != 1 || !isAllowedDownloadUrl(url) || !digitsAndDots(version)) {
-    return;
-  }
+  if (compareVersions(info.version, buildVersion) != 1) return UpdateOffer::NotNewer;
+  if (!isAllowedDownloadUrl(url)) return UpdateOffer::RefusedUrl;
+  if (!digitsAndDots(version)) return UpdateOffer::RefusedVersion;
   result.newer = 1;
   copyTruncated(version, result.version);
   copyTruncated(utf8ToUtf16(url), result.url);
+  return UpdateOffer::Newer;
+}
+
+std::string updateOfferLogLine(UpdateOffer offer, std::string_view version) {
+  std::string v(version.substr(0, 40));
+  switch (offer) {
+    case UpdateOffer::NotRead: return "update check: channel not read";
+    case UpdateOffer::NotNewer: return "update check: up to date";
+    case UpdateOffer::Newer: return "update check: " + v + " available";
+    case UpdateOffer::RefusedUrl: return "update check: " + v + " refused, download not https on an allowed location";
+    case UpdateOffer::RefusedVersion: return "update check: refused, version is not digits and dots";
+  }
+  return {};
 }
 
 UpdateResultPlan planUpdateCheckResult(const UpdateCheckResult& result, bool portable,

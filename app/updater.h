@@ -38,6 +38,11 @@ bool isAllowedDownloadUrl(std::string_view url);
 // The automatic check runs again once a day (a clock set back makes it due as well).
 bool updateCheckDue(uint64_t now, uint64_t lastCheckAt);
 
+enum class UpdateOffer : uint8_t { NotRead, NotNewer, Newer, RefusedUrl, RefusedVersion };
+
+// "update check: ..." for the log.
+std::string updateOfferLogLine(UpdateOffer offer, std::string_view version);
+
 // The record the check thread posts to the app window.
 struct UpdateCheckResult {
   uint8_t fetched = 0;
@@ -50,7 +55,7 @@ struct UpdateCheckResult {
 
 // Fills fetched, newer, version and URL from the fetched document (nothing when not fetched).
 // A version of anything but digits and dots is not offered: it names the installer log.
-void evaluateUpdateDocument(bool fetched, std::string_view document, bool arm64, std::string_view buildVersion,
+UpdateOffer evaluateUpdateDocument(bool fetched, std::string_view document, bool arm64, std::string_view buildVersion,
                             UpdateCheckResult& result);
 
 enum class UpdatePrompt : uint8_t { None, AskInstall, AskOpenPage, UpToDate, CheckFailed };

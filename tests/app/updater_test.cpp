@@ -75,22 +75,25 @@ TEST(UpdateDocument, EvaluatesNewerBuildsAndTheirUrl) {
     bool arm64;
     uint8_t fetched, newer;
     std::u16string url;
+    UpdateOffer offer;
   };
   const Case cases[] = {
-      {document("1.4.0", kGood, kGoodArm), false, 1, 1, u"https://selvarine.app/files/Selvarine-1.4.0-x64.msi"},
+      {document("1.4.0", kGood, kGoodArm), false, 1, 1, u"https://selvarine.app/files/Selvarine-1.4.0-x64.msi",
+       UpdateOffer::Newer},
       {document("1.4.0", kGood, kGoodArm), true, 1, 1,
-       u"https://github.com/selvarine/selvarine/releases/download/v1.4.0/arm64.msi"},
-      {document("1.4.0", kGood, ""), true, 1, 1, u"https://selvarine.app/files/Selvarine-1.4.0-x64.msi"},
-      {document("1.3.20", kGood, ""), false, 1, 0, u""},  // missing fields count as 0
-      {document("1.3.19.9", kGood, ""), false, 1, 0, u""},
-      {document("1.4.0", "https://selvarine.app/../x.msi", ""), false, 1, 0, u""},
-      {document("1.4.0", "http://selvarine.app/x.msi", ""), false, 1, 0, u""},
-      {document("1.4.0\\\\..\\\\x", kGood, ""), false, 1, 0, u""},  // names the log file: refused
-      {"not json", false, 0, 0, u""},
+       u"https://github.com/selvarine/selvarine/releases/download/v1.4.0/arm64.msi", UpdateOffer::Newer},
+      {document("1.4.0", kGood, ""), true, 1, 1, u"https://selvarine.app/files/Selvarine-1.4.0-x64.msi",
+       UpdateOffer::Newer},
+      {document("1.3.20", kGood, ""), false, 1, 0, u"", UpdateOffer::NotNewer},  // missing fields count as 0
+      {document("1.3.19.9", kGood, ""), false, 1, 0, u"", UpdateOffer::NotNewer},
+      {document("1.4.0", "https://selvarine.app/../x.msi", ""), false, 1, 0, u"", UpdateOffer::RefusedUrl},
+      {document("1.4.0", "http://selvarine.app/x.msi", ""), false, 1, 0, u"", UpdateOffer::RefusedUrl},
+      {document("1.4.0\\\\..\\\\x", kGood, ""), false, 1, 0, u"", UpdateOffer::RefusedVersion},
+      {"not json", false, 0, 0, u"", UpdateOffer::NotRead},
   };
   for (const Case& c : cases) {
     UpdateCheckResult r;
-    evaluateUpdateDocument(true, c.doc, c.arm64, "1.3.20.0", r);
+    EXPECT_EQ(evaluateUpdateDocument(true, c.doc, c.arm64, "1.3.20.0", r), c.offer) << c.doc;
     EXPECT_EQ(r.fetched, c.fetched) << c.doc;
     EXPECT_EQ(r.newer, c.newer) << c.doc;
     EXPECT_EQ(std::u16string(r.url), c.url) << c.doc;
