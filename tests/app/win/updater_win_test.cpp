@@ -329,6 +329,23 @@ TEST(OneShotModes, TheRealProgramExitsWithTheirCodes) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find(", installed=(none) -> nothing\r\n"), std::string::npos) << log;
+
+  // The installer's setup writes the Run value of the program itself; the clean-up takes it
+  // and the settings away again.
+  auto setup = realApp(folder, L"--setup-user");
+  ASSERT_TRUE(setup);
+  EXPECT_EQ(setup->waitExit(15000).value_or(99), 0u);
+  std::u16string run = app::readAutostartCommand();
+  EXPECT_NE(run.find(u"Selvarine.exe\" --background"), std::u16string::npos) << utf16ToUtf8(run);
+  app::RegistryBackend store(u"");
+  EXPECT_TRUE(app::readSettingFlag(store, u"userSetupDone"));
+  EXPECT_TRUE(app::readSettingFlag(store, u"welcomePending"));
+  auto cleanup = realApp(folder, L"--cleanup-user");
+  ASSERT_TRUE(cleanup);
+  EXPECT_EQ(cleanup->waitExit(15000).value_or(99), 0u);
+  EXPECT_EQ(app::readAutostartCommand(), u"");
+  EXPECT_FALSE(app::hasStoredSettings(store));
+  EXPECT_FALSE(app::readSettingFlag(store, u"userSetupDone"));
 }
 
 }  // namespace
