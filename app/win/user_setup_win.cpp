@@ -56,6 +56,7 @@ void appendWatcherLog(const std::u16string& localAppData, const std::string& lin
 }  // namespace
 
 void setAutostart(bool on, const std::u16string& exePath) {
+  if (on && exePath.empty()) return;  // a path too long to read: better no entry than a broken one
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, wide(kRunKeyPath), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
       ERROR_SUCCESS) {
