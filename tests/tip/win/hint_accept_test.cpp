@@ -101,5 +101,108 @@ TEST_F(HintAcceptTest, TheKeyAfterAnAcceptedCompletion) {
   }
 }
 
+// A click applies through an asynchronous session, which the host runs later; a key or a
+// focus change before it runs leaves the field alone, though the hint would still fit.
+TEST_F(HintAcceptTest, AClickAppliesTheCompletionLaterUnlessTheUserMovedOn) {
+  enum Move { kNothing, kKey, kFocus };
+  for (Move move : {kNothing, kKey, kFocus}) {
+    SCOPED_TRACE(static_cast<int>(move));
+    HostProfile queueing;
+    queueing.queueSessions = true;
+    HostContext* context = start(hintSettings(), queueing);
+    answerWith(u"ch\u00E0o", kSuggestCompletion);
+    type(context, u"xin ch");
+    ASSERT_TRUE(waitForHintRunningSessions());
+    ASSERT_TRUE(PostMessageW(service_->messageWindow(), kTipHintClickedMessage, 0, 0));
+    wait(20);
+    EXPECT_FALSE(pipeline().hintShown());
+    EXPECT_EQ(text(context), u"xin ch");  // not yet: the session waits for the host
+    ASSERT_EQ(host_->queuedSessions(), 1u);
+    if (move == kKey) {
+      // The caret is at the end already: the field does not change.
+      host_->keyDown(VK_RIGHT);
+      host_->keyUp(VK_RIGHT);
+    } else if (move == kFocus) {
+      host_->focus(host_->addDocument({}, u""));
+      host_->focus(document_);
+    }
+    host_->runQueuedSessions();
+    if (move == kNothing) {
+      EXPECT_EQ(text(context), u"xin ch\u00E0o ");
+      EXPECT_EQ(pipeline().state(), HintState::CompletionPending);  // the next word at once
+    } else {
+      EXPECT_EQ(text(context), u"xin ch");
+    }
+    finish();
+  }
+}
+
+TEST_F(HintAcceptTest, AClickOnAHintThatIsNotACompletionDoesNothing) {
+  HostContext* context = start();
+  type(context, u"6*7=");
+  ASSERT_TRUE(waitForHint());
+  PostMessageW(service_->messageWindow(), kTipHintClickedMessage, 0, 0);
+  wait(20);
+  EXPECT_TRUE(pipeline().hintShown());
+  EXPECT_EQ(text(context), u"6*7=");
+}
+
+// After a space the app is asked for the next word (an empty word); behind another job the
+// completion waits and takes its turn when that job ends without a hint.
+TEST_F(HintAcceptTest, TheNextWordIsOfferedAfterASpaceAndAfterAJobThatShowedNothing) {
+  HostContext* context = start();
+  answerWith(u"b\u1EA1n", kSuggestCompletion);
+  type(context, u"xin chaof ");
+  ASSERT_TRUE(waitForHint());
+  EXPECT_EQ(completionTexts().back(), job(u"xin ch\u00E0o ", u"", u""));
+  EXPECT_EQ(pipeline().shownHint().expected, u"");
+  EXPECT_TRUE(press(context, u'\t'));
+  EXPECT_EQ(text(context), u"xin ch\u00E0o b\u1EA1n ");
+
+  // "hcoj" is no word: a typo job goes first, answered with nothing.
+  app_.clear();
+  type(context, u"hcoj ");
+  EXPECT_TRUE(pipeline().completionDeferred());
+  ASSERT_TRUE(waitForHint());
+  EXPECT_EQ(jobsOfKind(kSuggestTypo).size(), 1u);
+  std::vector<std::u16string> texts = completionTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], job(u"xin ch\u00E0o b\u1EA1n hcoj ", u"", u""));
+  EXPECT_EQ(pipeline().shownHint().type, CaretHintType::WordCompletion);
+  EXPECT_TRUE(press(context, u'\t'));
+  EXPECT_EQ(text(context), u"xin ch\u00E0o b\u1EA1n hcoj b\u1EA1n ");
+}
+
+// Deactivation in each state of a completion: pending, waiting for the app, shown (the click
+// context held), deferred behind a typo job, and a clicked apply the host has not run.
+TEST_F(HintAcceptTest, DeactivateWithACompletionInAnyStateLeavesNothingHeld) {
+  for (int step = 0; step < 5; ++step) {
+    SCOPED_TRACE(step);
+    HostProfile profile;
+    profile.queueSessions = step == 4;
+    HostContext* context = start(hintSettings(), profile);
+    if (step == 1 || step == 3) app_.setAnswers({});  // taken, never answered
+    if (step != 1 && step != 3) answerWith(u"ch\u00E0o", kSuggestCompletion);
+    type(context, step == 3 ? u"toi hcoj " : u"xin ch");
+    if (step == 0) ASSERT_EQ(pipeline().state(), HintState::CompletionPending);
+    if (step == 1) {
+      wait(400);
+      ASSERT_EQ(pipeline().state(), HintState::CompletionReplyAwaited);
+    }
+    if (step == 2) ASSERT_TRUE(waitForHint());
+    if (step == 3) {
+      wait(100);
+      ASSERT_TRUE(pipeline().completionDeferred());
+    }
+    if (step == 4) {
+      ASSERT_TRUE(waitForHintRunningSessions());
+      PostMessageW(service_->messageWindow(), kTipHintClickedMessage, 0, 0);
+      wait(20);
+      ASSERT_EQ(host_->queuedSessions(), 1u);
+    }
+    finish();  // the host reports every reference left behind
+  }
+}
+
 }  // namespace
 }  // namespace sln::tip
