@@ -204,5 +204,79 @@ TEST_F(HintAcceptTest, DeactivateWithACompletionInAnyStateLeavesNothingHeld) {
   }
 }
 
+// Where the field must not be tracked, typing words, maths and a sentence neither shows a
+// hint nor sends the app anything, and the key tracker stays empty; an ordinary field
+// typed the same way shows that the keys would have done both.
+TEST_F(HintAcceptTest, NothingIsTrackedWhereTheFieldIsBlocked) {
+  struct Case {
+    const char* name;
+    HostProfile profile;
+    bool hasParent;
+    HostProfile parent;
+    DWORD flags;
+    bool direct;    // the app's hook types in this field
+    bool hintsOff;
+    bool blocked;
+  };
+  HostProfile transitory;
+  transitory.transitory = true;
+  HostProfile refusing;
+  refusing.refuseSessions = true;
+  const std::vector<Case> cases = {
+      {"ordinary field", {}, false, {}, 0, false, false, false},
+      {"transitory, its parent refuses edits", transitory, true, refusing, 0, false, false, true},
+      {"transitory, its parent transitory too", transitory, true, transitory, 0, false, false, true},
+      {"console", {}, false, {}, TF_TMAE_CONSOLE, false, false, true},
+      {"handed over to the hook", {}, false, {}, 0, true, false, true},
+      {"hints and prediction off", {}, false, {}, 0, false, true, true},
+      {"secure desktop", {}, false, {}, TF_TMAE_SECUREMODE, false, false, true},
+  };
+  const std::u16string keys = u"xin chaof hcoj banj. 12*3=";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    holder_ = std::make_unique<SettingsHolder>(platform_);  // the secure flag stays with a holder
+    SettingsRecord record = hintSettings();
+    if (c.direct) record.appModes["notepad.exe"] = AppMode::Direct;
+    if (c.hintsOff) {
+      record.mathResults = record.numberChips = record.typoHints = record.toneHints = record.dateHints = 0;
+      record.systemTextPrediction = 0;
+    }
+    HostContext* context = start(record, c.profile, {}, c.flags, c.hasParent ? &c.parent : nullptr);
+    HWND window = host_->window(document_);
+    if (c.direct) SetPropW(window, kDirectOnProperty, reinterpret_cast<HANDLE>(1));
+    type(context, keys);
+    wait(400);
+    if (c.hasParent) EXPECT_EQ(service_->fieldKind(), FieldKind::CompositionOnly);
+    if (c.direct) EXPECT_EQ(text(context), keys);  // as typed: the hook's to change
+    EXPECT_EQ(pipeline().hintShown(), !c.blocked);
+    EXPECT_EQ(pipeline().tracker().current.empty(), c.blocked);
+    if (c.blocked) {
+      EXPECT_EQ(pipeline().state(), HintState::Idle);
+      EXPECT_TRUE(pipeline().tracker().previous.empty());
+      EXPECT_FALSE(pipeline().learningFeed().capture().pending());
+    }
+    if (c.direct) RemovePropW(window, kDirectOnProperty);
+    finish();
+    // No job and no learning batch, also not at deactivation.
+    EXPECT_EQ(app_.jobs().empty(), c.blocked);
+  }
+}
+
+// A selection in the field: the job runs but reads nothing, so nothing is shown or sent.
+TEST_F(HintAcceptTest, NoHintWhileTheFieldHasASelection) {
+  HostContext* context = start();
+  answerWith(u"ch\u00E0o", kSuggestCompletion);
+  for (const std::u16string& keys : {std::u16string(u"12*3="), std::u16string(u" xin ch")}) {
+    SCOPED_TRACE(std::string(keys.begin(), keys.end()));
+    type(context, keys);
+    const LONG end = static_cast<LONG>(text(context).size());
+    host_->applicationSelect(context, end - 2, end);
+    wait(400);
+    EXPECT_FALSE(pipeline().hintShown());
+    EXPECT_TRUE(jobsOfKind(kSuggestCompletion).empty());
+    host_->applicationSelect(context, end, end);
+  }
+}
+
 }  // namespace
 }  // namespace sln::tip
