@@ -278,5 +278,112 @@ TEST_F(HintAcceptTest, NoHintWhileTheFieldHasASelection) {
   }
 }
 
+// "xin chào bạn." sends xin, then chào after xin; bạn waits for whatever ends it.
+TEST_F(HintAcceptTest, LearnedWordsReachTheAppWithTheWordsBeforeThem) {
+  enum End { kNextWord, kEnter, kNavigation, kFocus, kDeactivate };
+  for (End end : {kNextWord, kEnter, kNavigation, kFocus, kDeactivate}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    HostContext* context = start();
+    type(context, u"xin chaof banj.");
+    EXPECT_TRUE(jobsOfKind(kLearnBatchKind).empty());  // the batch waits 50 ms
+    wait(120);
+    std::vector<LearnObservation> words = learned();
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].word, u"xin");
+    EXPECT_EQ(words[0].prev1, u"");
+    EXPECT_EQ(words[1].word, u"ch\u00E0o");
+    EXPECT_EQ(words[1].prev1, u"xin");
+    EXPECT_EQ(words[1].prev2, u"");
+    EXPECT_EQ(words[1].weight, 1);
+    EXPECT_TRUE(pipeline().learningFeed().capture().pending());
+
+    app_.clear();
+    if (end == kNextWord) type(context, u" toi ");
+    if (end == kEnter) press(context, u'\r');
+    if (end == kNavigation) {
+      host_->keyDown(VK_LEFT);
+      host_->keyUp(VK_LEFT);
+    }
+    if (end == kFocus) host_->focus(host_->addDocument({}, u""));
+    if (end == kDeactivate) {
+      finish();
+    } else {
+      wait(120);
+    }
+    words = learned();
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].word, u"b\u1EA1n");
+    EXPECT_EQ(words[0].prev1, u"ch\u00E0o");
+    EXPECT_EQ(words[0].prev2, u"xin");
+    if (end != kDeactivate) finish();
+  }
+}
+
+// An accepted hint changes what is learned: a completion is learned with double weight,
+// a typo fix in place of the word as typed.
+TEST_F(HintAcceptTest, AnAcceptedHintIsLearnedInPlaceOfTheTypedWord) {
+  struct Case {
+    const char* name;
+    std::u16string keys;
+    uint32_t kind;
+    std::u16string reply;
+    std::u16string first, second;
+    int32_t weight;
+  };
+  const std::vector<Case> cases = {
+      {"completion", u"xin ch", kSuggestCompletion, u"ch\u00E0o", u"xin", u"ch\u00E0o", 2},
+      {"typo fix", u"toi hcoj ", kSuggestTypo, u"h\u1ECDc", u"toi", u"h\u1ECDc", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostContext* context = start();
+    answerWith(c.reply, c.kind);
+    type(context, c.keys);
+    ASSERT_TRUE(waitForHint());
+    ASSERT_TRUE(press(context, u'\t'));
+    type(context, u"banj ");
+    wait(120);
+    std::vector<LearnObservation> words = learned();
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].word, c.first);
+    EXPECT_EQ(words[1].word, c.second);
+    EXPECT_EQ(words[1].prev1, c.first);
+    EXPECT_EQ(words[1].weight, c.weight);
+    finish();
+  }
+}
+
+TEST_F(HintAcceptTest, NothingIsLearnedInAPasswordEditInEnglishOrWithLearningOff) {
+  struct Case {
+    const char* name;
+    bool edit, password, english, learningOff;
+  };
+  const std::vector<Case> cases = {
+      {"Edit", true, false, false, false},  // learned: the cases below differ in one thing each
+      {"password Edit", true, true, false, false},
+      {"English mode", false, false, true, false},
+      {"learning off", false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsRecord record = hintSettings();
+    if (c.learningOff) record.learnWords = 0;
+    HostProfile profile;
+    if (c.edit) profile.windowClass = L"Edit";
+    HostContext* context = start(record, profile);
+    if (c.password) {
+      HWND edit = host_->window(document_);
+      SetWindowLongW(edit, GWL_STYLE, GetWindowLongW(edit, GWL_STYLE) | ES_PASSWORD);
+    }
+    if (c.english) service_->toggleVietnameseEnglish();
+    type(context, u"xin chaof banj toi ");
+    wait(120);
+    if (c.english) service_->toggleVietnameseEnglish();  // the mode is remembered for the process
+    finish();
+    const bool learns = !c.password && !c.english && !c.learningOff;
+    EXPECT_EQ(jobsOfKind(kLearnBatchKind).empty(), !learns);
+  }
+}
+
 }  // namespace
 }  // namespace sln::tip
