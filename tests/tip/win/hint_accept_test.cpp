@@ -353,19 +353,24 @@ TEST_F(HintAcceptTest, AnAcceptedHintIsLearnedInPlaceOfTheTypedWord) {
   }
 }
 
-TEST_F(HintAcceptTest, NothingIsLearnedInAPasswordEditInEnglishOrWithLearningOff) {
+// A code editor also gets no word completions.
+TEST_F(HintAcceptTest, NothingIsLearnedInAPasswordEditACodeEditorInEnglishOrWithLearningOff) {
   struct Case {
     const char* name;
-    bool edit, password, english, learningOff;
+    bool edit, password, codeEditor, english, learningOff;
   };
   const std::vector<Case> cases = {
-      {"Edit", true, false, false, false},  // learned: the cases below differ in one thing each
-      {"password Edit", true, true, false, false},
-      {"English mode", false, false, true, false},
-      {"learning off", false, false, false, true},
+      {"Edit", true, false, false, false, false},  // learned: the cases below differ in one thing each
+      {"password Edit", true, true, false, false, false},
+      {"code editor", false, false, true, false, false},
+      {"English mode", false, false, false, true, false},
+      {"learning off", false, false, false, false, true},
   };
+  const std::wstring ownImage = platform_.ownImage;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    platform_.ownImage = c.codeEditor ? L"C:\\Tools\\Code.exe" : ownImage;
+    holder_ = std::make_unique<SettingsHolder>(platform_);  // it reads the host's name once
     SettingsRecord record = hintSettings();
     if (c.learningOff) record.learnWords = 0;
     HostProfile profile;
@@ -377,12 +382,14 @@ TEST_F(HintAcceptTest, NothingIsLearnedInAPasswordEditInEnglishOrWithLearningOff
     }
     if (c.english) service_->toggleVietnameseEnglish();
     type(context, u"xin chaof banj toi ");
-    wait(120);
+    wait(400);
     if (c.english) service_->toggleVietnameseEnglish();  // the mode is remembered for the process
     finish();
-    const bool learns = !c.password && !c.english && !c.learningOff;
+    const bool learns = !c.password && !c.codeEditor && !c.english && !c.learningOff;
     EXPECT_EQ(jobsOfKind(kLearnBatchKind).empty(), !learns);
+    if (c.codeEditor) EXPECT_TRUE(jobsOfKind(kSuggestCompletion).empty());
   }
+  platform_.ownImage = ownImage;
 }
 
 }  // namespace
