@@ -24,6 +24,13 @@ class HintAcceptTest : public HintRoadTest {
     return pipeline().hintShown();
   }
 
+  // A click on the caret hint window; what it posts is handled in the wait.
+  void clickHint() {
+    SendMessageW(hints_->port().hintWindow().window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageW(hints_->port().hintWindow().window(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    wait(20);
+  }
+
   // The completion jobs' texts: context, word and raw keys.
   std::vector<std::u16string> completionTexts() {
     std::vector<std::u16string> texts;
@@ -113,8 +120,7 @@ TEST_F(HintAcceptTest, AClickAppliesTheCompletionLaterUnlessTheUserMovedOn) {
     answerWith(u"ch\u00E0o", kSuggestCompletion);
     type(context, u"xin ch");
     ASSERT_TRUE(waitForHintRunningSessions());
-    ASSERT_TRUE(PostMessageW(service_->messageWindow(), kTipHintClickedMessage, 0, 0));
-    wait(20);
+    clickHint();
     EXPECT_FALSE(pipeline().hintShown());
     EXPECT_EQ(text(context), u"xin ch");  // not yet: the session waits for the host
     ASSERT_EQ(host_->queuedSessions(), 1u);
@@ -141,6 +147,9 @@ TEST_F(HintAcceptTest, AClickOnAHintThatIsNotACompletionDoesNothing) {
   HostContext* context = start();
   type(context, u"6*7=");
   ASSERT_TRUE(waitForHint());
+  // The window lets clicks through, and says nothing when it gets one.
+  EXPECT_NE(GetWindowLongPtrW(hints_->port().hintWindow().window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
+  clickHint();
   PostMessageW(service_->messageWindow(), kTipHintClickedMessage, 0, 0);
   wait(20);
   EXPECT_TRUE(pipeline().hintShown());
@@ -196,8 +205,7 @@ TEST_F(HintAcceptTest, DeactivateWithACompletionInAnyStateLeavesNothingHeld) {
     }
     if (step == 4) {
       ASSERT_TRUE(waitForHintRunningSessions());
-      PostMessageW(service_->messageWindow(), kTipHintClickedMessage, 0, 0);
-      wait(20);
+      clickHint();
       ASSERT_EQ(host_->queuedSessions(), 1u);
     }
     finish();  // the host reports every reference left behind
