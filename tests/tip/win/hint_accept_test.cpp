@@ -327,6 +327,22 @@ TEST_F(HintAcceptTest, LearnedWordsReachTheAppWithTheWordsBeforeThem) {
   }
 }
 
+// A word that ended on punctuation before a deactivation does not keep the first word of
+// the next activation from being learned.
+TEST_F(HintAcceptTest, TheFirstWordAfterAnotherActivationIsLearned) {
+  HostContext* context = start();
+  type(context, u"xin.");
+  ASSERT_EQ(host_->deactivate(), S_OK);
+  ASSERT_EQ(host_->activate(service_, 0), S_OK);
+  app_.clear();
+  type(context, u"toi chaof ");
+  wait(120);
+  std::vector<LearnObservation> words = learned();
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].word, u"toi");
+  EXPECT_EQ(words[0].prev1, u"");
+}
+
 // An accepted hint changes what is learned: a completion is learned with double weight,
 // a typo fix in place of the word as typed.
 TEST_F(HintAcceptTest, AnAcceptedHintIsLearnedInPlaceOfTheTypedWord) {
