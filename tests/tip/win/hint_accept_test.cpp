@@ -31,6 +31,13 @@ class HintAcceptTest : public HintRoadTest {
     wait(20);
   }
 
+  size_t logCount(const std::string& line) {
+    const std::string text = log();
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+  }
+
   // The completion jobs' texts: context, word and raw keys.
   std::vector<std::u16string> completionTexts() {
     std::vector<std::u16string> texts;
@@ -68,7 +75,26 @@ TEST_F(HintAcceptTest, AWordCompletionComesFromTheAppAndTabAppliesIt) {
   EXPECT_EQ(pipeline().shownHint().text, u"ch\u00E0o");
   EXPECT_TRUE(press(context, u'\t'));
   EXPECT_EQ(text(context), u"xin ch\u00E0o ");
-  EXPECT_NE(log().find("caret hint predict: applied"), std::string::npos);
+  EXPECT_EQ(logCount("caret hint predict: applied"), 1u);
+}
+
+// A transitory field whose parent takes the edits: the hint is read from, applied to and
+// followed by the AcceptSpace rule in the parent.
+TEST_F(HintAcceptTest, ACompletionInAFieldWhoseParentTakesTheEdits) {
+  HostProfile transitory;
+  transitory.transitory = true;
+  const HostProfile ordinary;
+  start(hintSettings(), transitory, {}, 0, &ordinary);
+  HostContext* parent = host_->context(parent_);
+  answerWith(u"ch\u00E0o", kSuggestCompletion);
+  type(parent, u"xin ch");
+  ASSERT_EQ(service_->fieldKind(), FieldKind::ParentEdits);
+  ASSERT_TRUE(waitForHint());
+  EXPECT_EQ(completionTexts().back(), job(u"xin ch", u"ch", u"ch"));
+  EXPECT_TRUE(press(parent, u'\t'));
+  type(parent, u", ");
+  EXPECT_EQ(text(parent), u"xin ch\u00E0o, ");
+  EXPECT_EQ(text(host_->context(document_)), u"");
 }
 
 // The key after an accepted completion: punctuation goes before the completion's space,
@@ -135,9 +161,11 @@ TEST_F(HintAcceptTest, AClickAppliesTheCompletionLaterUnlessTheUserMovedOn) {
     host_->runQueuedSessions();
     if (move == kNothing) {
       EXPECT_EQ(text(context), u"xin ch\u00E0o ");
+      EXPECT_EQ(logCount("caret hint predict: applied"), 1u);
       EXPECT_EQ(pipeline().state(), HintState::CompletionPending);  // the next word at once
     } else {
       EXPECT_EQ(text(context), u"xin ch");
+      EXPECT_EQ(logCount("caret hint predict: applied"), 1u);  // the first round's only
     }
     finish();
   }

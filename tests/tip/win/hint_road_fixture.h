@@ -99,9 +99,9 @@ class HintRoadTest : public ::testing::Test {
     CloseHandle(file);
     TsfHost::resetKeyState();
     host_ = std::make_unique<TsfHost>(options);
-    HostDocumentMgr* parentDocument = parent != nullptr ? host_->addDocument(*parent, u"") : nullptr;
+    parent_ = parent != nullptr ? host_->addDocument(*parent, u"") : nullptr;
     document_ = host_->addDocument(profile, u"");
-    if (parentDocument != nullptr) host_->setTransitoryParent(document_, parentDocument);
+    if (parent_ != nullptr) host_->setTransitoryParent(document_, parent_);
     host_->focus(document_);
     auto hints = std::make_unique<PipelineCaretHints>();
     hints_ = hints.get();
@@ -215,6 +215,7 @@ class HintRoadTest : public ::testing::Test {
   std::unique_ptr<SettingsHolder> holder_;
   std::unique_ptr<TsfHost> host_;
   HostDocumentMgr* document_ = nullptr;
+  HostDocumentMgr* parent_ = nullptr;  // the field's transitory parent, when it has one
   TextService* service_ = nullptr;
   PipelineCaretHints* hints_ = nullptr;
   LONG moduleObjects_ = 0;
