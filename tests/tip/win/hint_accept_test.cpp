@@ -78,6 +78,30 @@ TEST_F(HintAcceptTest, AWordCompletionComesFromTheAppAndTabAppliesIt) {
   EXPECT_EQ(logCount("caret hint predict: applied"), 1u);
 }
 
+// After an "@" the domain is offered without asking the app; letters keep it going, Tab
+// writes the rest, and Esc keeps the address's offer away.
+TEST_F(HintAcceptTest, AnEmailDomainIsOfferedAfterTheAt) {
+  HostContext* context = start();
+  type(context, u"an@");
+  ASSERT_TRUE(waitForHint());
+  EXPECT_EQ(pipeline().shownHint().type, CaretHintType::EmailDomain);
+  EXPECT_EQ(pipeline().shownHint().text, u"gmail.com");
+  type(context, u"ya");
+  ASSERT_TRUE(waitForHint());
+  EXPECT_EQ(pipeline().shownHint().text, u"yahoo.com");
+  EXPECT_TRUE(press(context, u'\t'));
+  EXPECT_EQ(text(context), u"an@yahoo.com");
+  EXPECT_TRUE(jobsOfKind(kSuggestCompletion).empty());
+
+  type(context, u" em@");
+  ASSERT_TRUE(waitForHint());
+  EXPECT_TRUE(press(context, u'\x1b'));
+  type(context, u"o");
+  wait(400);
+  EXPECT_FALSE(pipeline().hintShown());
+  EXPECT_EQ(text(context), u"an@yahoo.com em@o");
+}
+
 // A transitory field whose parent takes the edits: the hint is read from, applied to and
 // followed by the AcceptSpace rule in the parent.
 TEST_F(HintAcceptTest, ACompletionInAFieldWhoseParentTakesTheEdits) {
