@@ -121,6 +121,45 @@ TEST_F(HintAcceptTest, ACompletionInAFieldWhoseParentTakesTheEdits) {
   EXPECT_EQ(text(host_->context(document_)), u"");
 }
 
+// The completion's answer counts only for the awaited job, from the app, before another key,
+// and while the field still shows the text the job was sent with.
+TEST_F(HintAcceptTest, TheCompletionAnswerIsRefusedUnlessItFitsTheJob) {
+  enum Case { kInTime, kWrongJob, kForeignWindow, kLate, kFieldChanged };
+  for (Case c : {kInTime, kWrongJob, kForeignWindow, kLate, kFieldChanged}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    HostContext* context = start();
+    app_.setAnswers({});  // taken, answered only here
+    type(context, u"xin ch");
+    wait(400);
+    std::vector<SuggestionRequest> jobs = jobsOfKind(kSuggestCompletion);
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(pipeline().state(), HintState::CompletionReplyAwaited);
+    HWND tip = service_->messageWindow();
+    SuggestionReply reply{jobs[0].jobId, kSuggestCompletion, 0, u"ch\u00E0o"};
+    if (c == kWrongJob) ++reply.jobId;
+    if (c == kLate) press(context, u'a');
+    if (c == kFieldChanged) host_->applicationEdit(context, 0, 1, u"X");
+    LRESULT taken = 0;
+    if (c == kForeignWindow) {
+      std::vector<uint8_t> bytes = buildSuggestionReply(reply);
+      COPYDATASTRUCT data{kTagSlh2, static_cast<DWORD>(bytes.size()), bytes.data()};
+      taken = SendMessageW(tip, WM_COPYDATA, reinterpret_cast<WPARAM>(host_->window(document_)),
+                           reinterpret_cast<LPARAM>(&data));
+    } else {
+      taken = app_.sendReply(tip, reply);
+    }
+    EXPECT_EQ(taken != 0, c == kInTime || c == kFieldChanged);
+    wait(100);
+    EXPECT_EQ(pipeline().hintShown(), c == kInTime);
+    // A refused answer leaves the job waiting for the right one; the late one's key armed a new job.
+    const HintState after = c == kWrongJob || c == kForeignWindow ? HintState::CompletionReplyAwaited
+                            : c == kLate                          ? HintState::CompletionPending
+                                                                  : HintState::Idle;
+    EXPECT_EQ(pipeline().state(), after);
+    finish();
+  }
+}
+
 // The key after an accepted completion: punctuation goes before the completion's space,
 // a space right after it is swallowed, anything else is typed as usual.
 TEST_F(HintAcceptTest, TheKeyAfterAnAcceptedCompletion) {
