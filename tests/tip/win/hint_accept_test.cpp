@@ -197,6 +197,20 @@ TEST_F(HintAcceptTest, TheKeyAfterAnAcceptedCompletion) {
   }
 }
 
+// The field dropped the completion's space before the comma came: the comma is typed as it is.
+TEST_F(HintAcceptTest, PunctuationAfterACompletionTheFieldChangedIsTypedAsItIs) {
+  HostContext* context = start();
+  answerWith(u"ch\u00E0o", kSuggestCompletion);
+  type(context, u"xin ch");
+  ASSERT_TRUE(waitForHint());
+  ASSERT_TRUE(press(context, u'\t'));
+  host_->applicationEdit(context, 8, 9, u"");
+  type(context, u",");
+  EXPECT_EQ(text(context), u"xin ch\u00E0o,");
+  EXPECT_EQ(logCount("accept-space: screen changed -> plain key"), 1u);
+  EXPECT_EQ(logCount("accept-space: punctuation attached"), 0u);
+}
+
 // A click applies through an asynchronous session, which the host runs later; a key or a
 // focus change before it runs leaves the field alone, though the hint would still fit.
 TEST_F(HintAcceptTest, AClickAppliesTheCompletionLaterUnlessTheUserMovedOn) {
