@@ -160,6 +160,24 @@ TEST_F(HintAcceptTest, TheCompletionAnswerIsRefusedUnlessItFitsTheJob) {
   }
 }
 
+// Esc on a completion keeps words with that start from being completed until the next word.
+TEST_F(HintAcceptTest, EscOnACompletionKeepsItsWordFromComingBack) {
+  HostContext* context = start();
+  answerWith(u"ch\u00E0o", kSuggestCompletion);
+  type(context, u"xin ch");
+  ASSERT_TRUE(waitForHint());
+  EXPECT_TRUE(press(context, u'\x1b'));
+  EXPECT_EQ(pipeline().dismissedCompletionPrefix(), U"ch");
+  app_.clear();
+  type(context, u"a");
+  wait(400);
+  EXPECT_TRUE(completionTexts().empty());
+  type(context, u" ");
+  ASSERT_TRUE(waitForHint());
+  EXPECT_EQ(completionTexts().back(), job(u"xin cha ", u"", u""));
+  EXPECT_EQ(text(context), u"xin cha ");
+}
+
 // The key after an accepted completion: punctuation goes before the completion's space,
 // a space right after it is swallowed, anything else is typed as usual.
 TEST_F(HintAcceptTest, TheKeyAfterAnAcceptedCompletion) {
