@@ -451,8 +451,8 @@ TEST_F(HintAcceptTest, LearnedWordsReachTheAppWithTheWordsBeforeThem) {
 }
 
 // A word that ended on punctuation before a deactivation does not keep the first word of
-// the next activation from being learned.
-TEST_F(HintAcceptTest, TheFirstWordAfterAnotherActivationIsLearned) {
+// the next activation from being learned; hints show again.
+TEST_F(HintAcceptTest, AnotherActivationLearnsItsFirstWordAndShowsHints) {
   HostContext* context = start();
   type(context, u"xin.");
   ASSERT_EQ(host_->deactivate(), S_OK);
@@ -464,6 +464,9 @@ TEST_F(HintAcceptTest, TheFirstWordAfterAnotherActivationIsLearned) {
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].word, u"toi");
   EXPECT_EQ(words[0].prev1, u"");
+  type(context, u"2+2=");
+  ASSERT_TRUE(waitForHint());
+  EXPECT_TRUE(IsWindowVisible(hints_->port().hintWindow().window()));
 }
 
 // An accepted hint changes what is learned: a completion is learned with double weight,
