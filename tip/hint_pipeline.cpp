@@ -58,6 +58,25 @@ bool applyHintInSession(TextSink& sink, const CaretHint& hint, bool compositionH
 void HintPipeline::applySettings(const HintPipelineSettings& settings) {
   settings_ = settings;
   learning_.setEnabled(settings.learnCapture);
+  // What the new settings turn off goes, so Tab cannot apply a hint that is off.
+  const bool shownClickable = shown_.valid && isClickable(shown_.type);
+  if (!settings.predictionOn) {
+    completionWord_.clear();
+    completionRawKeys_.clear();
+    completionEnglish_ = false;
+    if ((!settings.hintsOn && !settings.retroAsHint) || shownClickable) {
+      hideHint();
+      resetHintJob();
+    }
+  }
+  if (!settings.retroAsHint && shown_.valid && shown_.type == CaretHintType::RetroOffer) {
+    hideHint();
+    resetHintJob();
+  }
+  if (!settings.hintsOn) {
+    tracker_ = {};
+    request_ = {};
+  }
 }
 
 void HintPipeline::hold(HintContextHandle& slot, HintContextHandle context) {
