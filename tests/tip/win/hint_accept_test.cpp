@@ -178,6 +178,32 @@ TEST_F(HintAcceptTest, EscOnACompletionKeepsItsWordFromComingBack) {
   EXPECT_EQ(text(context), u"xin cha ");
 }
 
+// Backspace inside a word asks again for what is left of it.
+TEST_F(HintAcceptTest, BackspaceInAWordAsksForTheShorterWord) {
+  HostContext* context = start();
+  answerWith(u"ch\u00E0o", kSuggestCompletion);
+  type(context, u"xin chi\b");
+  ASSERT_TRUE(waitForHint());
+  EXPECT_EQ(completionTexts().back(), job(u"xin ch", u"ch", u"ch"));
+  EXPECT_TRUE(press(context, u'\t'));
+  EXPECT_EQ(text(context), u"xin ch\u00E0o ");
+}
+
+// Held modifiers: Shift alone leaves the hint, Shift+Tab hides it and reaches the application.
+TEST_F(HintAcceptTest, ShiftTabIsNotAHintKey) {
+  HostContext* context = start();
+  answerWith(u"ch\u00E0o", kSuggestCompletion);
+  type(context, u"xin ch");
+  ASSERT_TRUE(waitForHint());
+  host_->keyDown(VK_SHIFT);
+  EXPECT_TRUE(pipeline().hintShown());
+  EXPECT_FALSE(host_->keyDown(VK_TAB));
+  host_->keyUp(VK_TAB);
+  host_->keyUp(VK_SHIFT);
+  EXPECT_FALSE(pipeline().hintShown());
+  EXPECT_EQ(text(context), u"xin ch");
+}
+
 // The key after an accepted completion: punctuation goes before the completion's space,
 // a space right after it is swallowed, anything else is typed as usual.
 TEST_F(HintAcceptTest, TheKeyAfterAnAcceptedCompletion) {
