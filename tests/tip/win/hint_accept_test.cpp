@@ -56,6 +56,13 @@ class HintAcceptTest : public HintRoadTest {
     return all;
   }
 
+  // The keys typed with the app completing the word to "chào"; true once the hint shows.
+  bool showCompletion(HostContext* context, const std::u16string& keys = u"xin ch") {
+    answerWith(u"ch\u00E0o", kSuggestCompletion);
+    type(context, keys);
+    return waitForHint();
+  }
+
   static std::u16string job(const std::u16string& context, const std::u16string& word, const std::u16string& keys) {
     return context + kSep + word + kSep + keys;
   }
@@ -163,9 +170,7 @@ TEST_F(HintAcceptTest, TheCompletionAnswerIsRefusedUnlessItFitsTheJob) {
 // Esc on a completion keeps words with that start from being completed until the next word.
 TEST_F(HintAcceptTest, EscOnACompletionKeepsItsWordFromComingBack) {
   HostContext* context = start();
-  answerWith(u"ch\u00E0o", kSuggestCompletion);
-  type(context, u"xin ch");
-  ASSERT_TRUE(waitForHint());
+  ASSERT_TRUE(showCompletion(context));
   EXPECT_TRUE(press(context, u'\x1b'));
   EXPECT_EQ(pipeline().dismissedCompletionPrefix(), U"ch");
   app_.clear();
@@ -181,9 +186,7 @@ TEST_F(HintAcceptTest, EscOnACompletionKeepsItsWordFromComingBack) {
 // Backspace inside a word asks again for what is left of it.
 TEST_F(HintAcceptTest, BackspaceInAWordAsksForTheShorterWord) {
   HostContext* context = start();
-  answerWith(u"ch\u00E0o", kSuggestCompletion);
-  type(context, u"xin chi\b");
-  ASSERT_TRUE(waitForHint());
+  ASSERT_TRUE(showCompletion(context, u"xin chi\b"));
   EXPECT_EQ(completionTexts().back(), job(u"xin ch", u"ch", u"ch"));
   EXPECT_TRUE(press(context, u'\t'));
   EXPECT_EQ(text(context), u"xin ch\u00E0o ");
@@ -192,9 +195,7 @@ TEST_F(HintAcceptTest, BackspaceInAWordAsksForTheShorterWord) {
 // Held modifiers: Shift alone leaves the hint, Shift+Tab hides it and reaches the application.
 TEST_F(HintAcceptTest, ShiftTabIsNotAHintKey) {
   HostContext* context = start();
-  answerWith(u"ch\u00E0o", kSuggestCompletion);
-  type(context, u"xin ch");
-  ASSERT_TRUE(waitForHint());
+  ASSERT_TRUE(showCompletion(context));
   host_->keyDown(VK_SHIFT);
   EXPECT_TRUE(pipeline().hintShown());
   EXPECT_FALSE(host_->keyDown(VK_TAB));
@@ -225,9 +226,7 @@ TEST_F(HintAcceptTest, TheKeyAfterAnAcceptedCompletion) {
     SCOPED_TRACE(c.name);
     const size_t logged = log().size();
     HostContext* context = start();
-    answerWith(u"ch\u00E0o", kSuggestCompletion);
-    type(context, u"xin ch");
-    ASSERT_TRUE(waitForHint());
+    ASSERT_TRUE(showCompletion(context));
     ASSERT_TRUE(press(context, u'\t'));
     type(context, c.keys);
     EXPECT_EQ(text(context), c.shown);
@@ -244,9 +243,7 @@ TEST_F(HintAcceptTest, TheKeyAfterAnAcceptedCompletion) {
 // The field dropped the completion's space before the comma came: the comma is typed as it is.
 TEST_F(HintAcceptTest, PunctuationAfterACompletionTheFieldChangedIsTypedAsItIs) {
   HostContext* context = start();
-  answerWith(u"ch\u00E0o", kSuggestCompletion);
-  type(context, u"xin ch");
-  ASSERT_TRUE(waitForHint());
+  ASSERT_TRUE(showCompletion(context));
   ASSERT_TRUE(press(context, u'\t'));
   host_->applicationEdit(context, 8, 9, u"");
   type(context, u",");
