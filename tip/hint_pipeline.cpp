@@ -57,26 +57,26 @@ bool applyHintInSession(TextSink& sink, const CaretHint& hint, bool compositionH
 
 void HintPipeline::applySettings(const HintPipelineSettings& settings) {
   settings_ = settings;
-  learning_.setEnabled(settings.learnCapture);
-  // What the new settings turn off goes, so Tab cannot apply a hint that is off.
-  const bool shownClickable = shown_.valid && isClickable(shown_.type);
-  if (!settings.predictionOn) {
+  // Learning follows prediction, and only where hints are allowed.
+  settings_.learnCapture = settings.learnCapture && settings.predictionOn && settings.hintsAllowedHere;
+  learning_.setEnabled(settings_.learnCapture);
+  if (!settings_.learnCapture) learning_.clearCapture();
+  if (!settings_.predictionOn) {
     completionWord_.clear();
     completionRawKeys_.clear();
     completionEnglish_ = false;
-    if ((!settings.hintsOn && !settings.retroAsHint) || shownClickable) {
+    emailMode_ = false;
+    const bool completionShown = shown_.valid && isClickable(shown_.type);
+    if ((!settings_.hintsOn && !settings_.retroAsHint) || completionShown) {
       hideHint();
       resetHintJob();
     }
   }
-  if (!settings.retroAsHint && shown_.valid && shown_.type == CaretHintType::RetroOffer) {
+  if (!settings_.retroAsHint && shown_.valid && shown_.type == CaretHintType::RetroOffer) {
     hideHint();
     resetHintJob();
   }
-  if (!settings.hintsOn) {
-    tracker_ = {};
-    request_ = {};
-  }
+  if (!settings_.hintsOn) tracker_ = {};
 }
 
 void HintPipeline::hold(HintContextHandle& slot, HintContextHandle context) {

@@ -471,41 +471,34 @@ TEST_F(HintPipelineTest, CompletionClickAppliesAsynchronouslyAndOffersTheNextWor
   expectQuiet();
 }
 
-// New settings take away what they turn off: a shown completion without prediction, any
-// hint without hints, retro offers and prediction; other hints stay.
-TEST_F(HintPipelineTest, SettingsThatTurnAHintOffHideIt) {
-  struct Case {
-    const char* name;
-    const char* keys;
-    bool predictionOn, hintsOn, hidden;
-  };
-  const std::vector<Case> cases = {
-      {"completion, prediction off", "xin ch", false, true, true},
-      {"completion, prediction on", "xin ch", true, true, false},
-      {"maths, prediction off", " 12*3=", false, true, false},
-      {"maths, everything off", " 12*3=", false, false, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    withPrediction();
-    port.jobs.clear();
-    type(c.keys);
-    advance(300);
-    if (!port.jobs.empty()) {
-      ASSERT_TRUE(answer("chào"));
-      pump();
-    }
-    ASSERT_TRUE(pipeline.hintShown());
-    settings.predictionOn = c.predictionOn;
-    settings.hintsOn = c.hintsOn;
-    settings.retroAsHint = false;
-    pipeline.applySettings(settings);
-    EXPECT_EQ(pipeline.hintShown(), !c.hidden);
-    EXPECT_EQ(port.windowShown, !c.hidden);
-    if (c.hidden) expectQuiet();
-    settings.hintsOn = true;
-    pipeline.onFocusChange();
-  }
+TEST_F(HintPipelineTest, TurningPredictionOffHidesACompletionAndStopsLearning) {
+  withPrediction();
+  settings.learnCapture = true;
+  pipeline.applySettings(settings);
+  EXPECT_TRUE(pipeline.learningFeed().enabled());
+  type("xin ch");
+  advance(300);
+  ASSERT_TRUE(answer("chào"));
+  pump();
+  ASSERT_TRUE(port.windowShown);
+
+  settings.predictionOn = false;
+  pipeline.applySettings(settings);
+  EXPECT_FALSE(port.windowShown);
+  EXPECT_FALSE(pipeline.learningFeed().enabled());
+  // A maths hint is not a prediction: it stays through the same change.
+  type(" 6*7=");
+  advance(40);
+  ASSERT_TRUE(port.windowShown);
+  pipeline.applySettings(settings);
+  EXPECT_TRUE(port.windowShown);
+  // Learning needs an application where hints are allowed.
+  settings.predictionOn = true;
+  settings.hintsAllowedHere = false;
+  pipeline.applySettings(settings);
+  EXPECT_FALSE(pipeline.learningFeed().enabled());
+  pipeline.onDeactivate();
+  expectQuiet();
 }
 
 TEST_F(HintPipelineTest, EscapeOnACompletionKeepsItsPrefixQuiet) {

@@ -30,13 +30,17 @@ bool isModifierKey(WPARAM key) {
          (key >= VK_LSHIFT && key <= VK_RMENU) || key == VK_LWIN || key == VK_RWIN;
 }
 
+// One read of the thread's key state: every GetKeyState is a trip to the server on some
+// systems, and a key asks for up to six of them.
 KeyModifiers currentModifiers() {
+  BYTE keys[256];
   KeyModifiers modifiers;
-  modifiers.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  modifiers.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-  modifiers.alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
-  modifiers.win = (GetKeyState(VK_LWIN) & 0x8000) != 0 || (GetKeyState(VK_RWIN) & 0x8000) != 0;
-  modifiers.capsLock = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  if (!GetKeyboardState(keys)) return modifiers;
+  modifiers.shift = (keys[VK_SHIFT] & 0x80) != 0;
+  modifiers.ctrl = (keys[VK_CONTROL] & 0x80) != 0;
+  modifiers.alt = (keys[VK_MENU] & 0x80) != 0;
+  modifiers.win = (keys[VK_LWIN] & 0x80) != 0 || (keys[VK_RWIN] & 0x80) != 0;
+  modifiers.capsLock = (keys[VK_CAPITAL] & 1) != 0;
   return modifiers;
 }
 
@@ -152,9 +156,8 @@ class AcceptSpaceSession final : public EditSession {
 };
 
 bool modifierHeld() {
-  return (GetKeyState(VK_SHIFT) & 0x8000) != 0 || (GetKeyState(VK_CONTROL) & 0x8000) != 0 ||
-         (GetKeyState(VK_MENU) & 0x8000) != 0 || (GetKeyState(VK_LWIN) & 0x8000) != 0 ||
-         (GetKeyState(VK_RWIN) & 0x8000) != 0;
+  const KeyModifiers held = currentModifiers();
+  return held.shift || held.ctrl || held.alt || held.win;
 }
 
 void assignU32(std::u32string& out, std::u16string_view text) {
@@ -368,11 +371,12 @@ int TextService::isTypedWordBeforeEditCaret(ITfContext* context, std::u16string_
 
 void TextService::modifierHotkey(WPARAM key, bool down) {
   if (hotkeyKind_ != SwitchHotkey::CtrlShift || (suspended_ & 3) != 0 || gameModeInForce_) return;
+  const KeyModifiers state = currentModifiers();
   uint8_t held = 0;
-  if (GetKeyState(VK_CONTROL) & 0x8000) held |= 1;
-  if (GetKeyState(VK_SHIFT) & 0x8000) held |= 2;
-  if (GetKeyState(VK_MENU) & 0x8000) held |= 4;
-  if ((GetKeyState(VK_LWIN) & 0x8000) || (GetKeyState(VK_RWIN) & 0x8000)) held |= 8;
+  if (state.ctrl) held |= 1;
+  if (state.shift) held |= 2;
+  if (state.alt) held |= 4;
+  if (state.win) held |= 8;
   uint8_t bit = 0;
   if (key == VK_CONTROL || key == VK_LCONTROL || key == VK_RCONTROL) bit = 1;
   if (key == VK_SHIFT || key == VK_LSHIFT || key == VK_RSHIFT) bit = 2;

@@ -180,6 +180,31 @@ TEST_F(KeyRoadTest, ChromiumAddressBarComposesFromTheFirstLetter) {
   EXPECT_NE(service_->heldComposition(), nullptr);
 }
 
+// The search box's web view runs in msedgewebview2.exe: the rule goes by the application
+// that hosts it.
+TEST_F(KeyRoadTest, TheWindowsSearchBoxInAWebViewComposesFromTheFirstLetter) {
+  HostProfile asyncStore;
+  asyncStore.transitory = true;
+  platform_.ownImage = L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\msedgewebview2.exe";
+  constexpr DWORD kSearchProcess = 5151;
+  platform_.images[kSearchProcess] = L"C:\\Windows\\SystemApps\\SearchHost.exe";
+  TsfHost::resetKeyState();
+  host_ = std::make_unique<TsfHost>();
+  document_ = host_->addDocument(asyncStore, u"");
+  platform_.windowOwners[host_->window(document_)] = kSearchProcess;
+  host_->focus(document_);
+  service_ = TextService::create(*holder_, std::make_unique<CoreTypingSession>(), nullptr);
+  ASSERT_EQ(host_->activate(service_, 0), S_OK);
+  if (holder_->exeKey() != "msedgewebview2.exe") GTEST_SKIP() << "the holder reads the image name once per process";
+  host_->focus(document_);  // the web view's host is looked up on a focus change
+  EXPECT_EQ(holder_->effectiveAppKey(), "searchhost.exe");
+  HostContext* context = host_->context(document_);
+  type(context, u"v");
+  EXPECT_NE(service_->heldComposition(), nullptr);
+  type(context, u"ieetj");
+  EXPECT_EQ(context->document().text, u"vi\u1EC7t");
+}
+
 TEST_F(KeyRoadTest, AnUndoneReplaceReTakesTheWordIntoAComposition) {
   HostContext* context = start();
   type(context, u"vieet");
