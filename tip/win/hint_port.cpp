@@ -278,8 +278,7 @@ void PipelineCaretHints::applySwitches(const HintSwitches& switches) {
   settings.checks = coreHintWordChecks();
   settings.hintsAllowedHere = hintsAllowedInApp(switches.hostExe, settings.checks);
   settings.retroAsHint = switches.retroOffers;
-  // Nothing typed in a code editor is learned.
-  settings.learnCapture = switches.learning && switches.prediction && settings.hintsAllowedHere;
+  settings.learnCapture = switches.learning && switches.prediction;
   settings.verbose = debugLogEnabled();
   pipeline_.applySettings(settings);
 }
