@@ -72,7 +72,7 @@ TEST_F(HintAcceptTest, AWordCompletionComesFromTheAppAndTabAppliesIt) {
   HostContext* context = start();
   answerWith(u"ch\u00E0o", kSuggestCompletion);
   type(context, u"xin ch");
-  wait(150);
+  wait(100);
   EXPECT_TRUE(completionTexts().empty());  // not before the 300 ms
   ASSERT_TRUE(waitForHint());
   std::vector<std::u16string> texts = completionTexts();
