@@ -339,12 +339,16 @@ TEST_F(HintAcceptTest, DeactivateWithACompletionInAnyStateLeavesNothingHeld) {
     if (step == 1 || step == 3) app_.setAnswers({});  // taken, never answered
     if (step != 1 && step != 3) answerWith(u"ch\u00E0o", kSuggestCompletion);
     type(context, step == 3 ? u"toi hcoj " : u"xin ch");
-    if (step == 0) ASSERT_EQ(pipeline().state(), HintState::CompletionPending);
+    if (step == 0) {
+      ASSERT_EQ(pipeline().state(), HintState::CompletionPending);
+    }
     if (step == 1) {
       wait(400);
       ASSERT_EQ(pipeline().state(), HintState::CompletionReplyAwaited);
     }
-    if (step == 2) ASSERT_TRUE(waitForHint());
+    if (step == 2) {
+      ASSERT_TRUE(waitForHint());
+    }
     if (step == 3) {
       wait(100);
       ASSERT_TRUE(pipeline().completionDeferred());
@@ -400,8 +404,12 @@ TEST_F(HintAcceptTest, NothingIsTrackedWhereTheFieldIsBlocked) {
     if (c.direct) SetPropW(window, kDirectOnProperty, reinterpret_cast<HANDLE>(1));
     type(context, keys);
     wait(400);
-    if (c.hasParent) EXPECT_EQ(service_->fieldKind(), FieldKind::CompositionOnly);
-    if (c.direct) EXPECT_EQ(text(context), keys);  // as typed: the hook's to change
+    if (c.hasParent) {
+      EXPECT_EQ(service_->fieldKind(), FieldKind::CompositionOnly);
+    }
+    if (c.direct) {
+      EXPECT_EQ(text(context), keys);  // as typed: the hook's to change
+    }
     EXPECT_EQ(pipeline().hintShown(), !c.blocked);
     EXPECT_EQ(pipeline().tracker().current.empty(), c.blocked);
     if (c.blocked) {
@@ -560,7 +568,9 @@ TEST_F(HintAcceptTest, NothingIsLearnedInAPasswordEditACodeEditorInEnglishOrWith
     finish();
     const bool learns = !c.password && !c.codeEditor && !c.english && !c.learningOff;
     EXPECT_EQ(jobsOfKind(kLearnBatchKind).empty(), !learns);
-    if (c.codeEditor) EXPECT_TRUE(jobsOfKind(kSuggestCompletion).empty());
+    if (c.codeEditor) {
+      EXPECT_TRUE(jobsOfKind(kSuggestCompletion).empty());
+    }
   }
   platform_.ownImage = ownImage;
 }
