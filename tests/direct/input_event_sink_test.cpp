@@ -88,8 +88,9 @@ TEST(InputEventSinkTest, SessionEditsBecomeKeyEvents) {
     backspaces += sink.backspaces();
     units += sink.units();
   }
-  // Each edit replaces only what changed: the e after "vie", then the tone over "ê" and "t".
-  EXPECT_GE(backspaces, 1u);
+  // Each edit replaces only what changed: "e" by "ê", then "êt" by "ết".
+  EXPECT_EQ(backspaces, 3u);
+  EXPECT_EQ(units, 3u);
   EXPECT_EQ(session.wordInField, u"vi\u1EBFt");
   destroyTypingSession(session);
 }

@@ -32,7 +32,8 @@ LRESULT CALLBACK recordKeys(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// A top-level window holding one edit control, in the foreground with the edit focused.
+// A top-level window holding one edit control, in the foreground with the edit focused;
+// one for the suite, since showing and destroying windows is slow under Wine.
 class EditWindow {
  public:
   EditWindow() {
@@ -40,11 +41,18 @@ class EditWindow {
                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     edit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 280, 30, frame_,
                             reinterpret_cast<HMENU>(101), GetModuleHandleW(nullptr), nullptr);
-    SetForegroundWindow(frame_);
-    SetFocus(edit_);
-    pump(100);
   }
   ~EditWindow() { DestroyWindow(frame_); }
+  static EditWindow& fresh() {
+    static EditWindow* window = new EditWindow;
+    SetWindowTextW(window->edit_, L"");
+    RemovePropW(window->edit_, kNoDirectProperty);
+    RemovePropW(window->frame_, kNoDirectProperty);
+    SetForegroundWindow(window->frame_);
+    SetFocus(window->edit_);
+    pump(50);
+    return *window;
+  }
   HWND frame() const { return frame_; }
   HWND edit() const { return edit_; }
   std::u16string text() const {
@@ -100,7 +108,7 @@ TEST(KeyInjectorTest, RecordsCarryTheMarkerAndTheTable) {
 // Telex through the hook's session: every edit and every key the session leaves goes out
 // by SendInput, and the edit control ends up showing the word.
 TEST(KeyInjectorTest, SessionEditsTypeIntoARealEdit) {
-  EditWindow window;
+  EditWindow& window = EditWindow::fresh();
   ASSERT_NE(window.edit(), nullptr);
   ASSERT_EQ(GetFocus(), window.edit());
   g_seen.clear();
@@ -140,7 +148,7 @@ TEST(KeyInjectorTest, SessionEditsTypeIntoARealEdit) {
 }
 
 TEST(KeyInjectorTest, RefusalMarksFocusAndTarget) {
-  EditWindow window;
+  EditWindow& window = EditWindow::fresh();
   const DWORD thread = GetCurrentThreadId();
   RefusingInjector injector(1);
   InputEventSink sink;
