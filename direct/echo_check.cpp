@@ -24,10 +24,6 @@ void EchoMismatches::resetEchoMismatches() {
   sticky_.clear();
 }
 
-bool endsWith(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool containsText(std::u16string_view text, std::u16string_view part) {
   return text.find(part) != std::u16string_view::npos;
 }

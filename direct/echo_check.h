@@ -32,8 +32,7 @@ class EchoMismatches {
   std::map<EchoFieldKey, uint8_t> sticky_;
 };
 
-// An empty suffix or part is always found.
-bool endsWith(std::u16string_view text, std::u16string_view suffix);
+// An empty part is always found. (A field's text ending with the word: endsWithText, core/text_sink.h.)
 bool containsText(std::u16string_view text, std::u16string_view part);
 
 // "echo match via uia TextPattern, class edit, word length 4"; the class name with ASCII

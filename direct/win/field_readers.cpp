@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_sink.h"
 #include "direct/win/uia_declarations.h"
 
 namespace sln::direct {
@@ -14,6 +15,10 @@ namespace {
 constexpr wchar_t kConsoleClass[] = L"ConsoleWindowClass";
 constexpr DWORD kUiaConnectionTimeoutMs = 1000;
 constexpr DWORD kUiaTransactionTimeoutMs = 2000;
+
+// While attached, a Ctrl+C or Ctrl+Break typed in that console reaches this process too, and
+// the default handler would end the app.
+BOOL WINAPI ignoreConsoleBreaks(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
 
 template <typename T>
 struct ComRef {
@@ -94,7 +99,7 @@ class SystemFieldReader final : public FieldReader {
         if (SUCCEEDED(range.p->MoveEndpointByUnit(uia::kEndpointStart, uia::kUnitCharacter, -int(word.size()), &moved)) &&
             SUCCEEDED(range.p->GetText(-1, &shown.s))) {
           reading.method = "uia TextPattern";
-          reading.verdict = endsWith(shown.text(), word) ? EchoVerdict::Match : EchoVerdict::Mismatch;
+          reading.verdict = endsWithText(shown.text(), word) ? EchoVerdict::Match : EchoVerdict::Mismatch;
           return reading;
         }
       }
@@ -123,7 +128,9 @@ class SystemFieldReader final : public FieldReader {
 
 EchoReading readConsoleEcho(DWORD processId, std::u16string_view word) {
   EchoReading reading{EchoVerdict::Unverifiable, "console"};
+  SetConsoleCtrlHandler(ignoreConsoleBreaks, TRUE);
   if (processId == 0 || !AttachConsole(processId)) {
+    SetConsoleCtrlHandler(ignoreConsoleBreaks, FALSE);
     reading.method = "console (AttachConsole failed)";
     return reading;
   }
@@ -137,12 +144,13 @@ EchoReading readConsoleEcho(DWORD processId, std::u16string_view word) {
       DWORD read = 0;
       if (ReadConsoleOutputCharacterW(out, row.data(), n, COORD{0, info.dwCursorPosition.Y}, &read)) {
         const std::u16string text(reinterpret_cast<const char16_t*>(row.data()), read < n ? read : n);
-        reading.verdict = endsWith(text, word) ? EchoVerdict::Match : EchoVerdict::Mismatch;
+        reading.verdict = endsWithText(text, word) ? EchoVerdict::Match : EchoVerdict::Mismatch;
       }
     }
     CloseHandle(out);
   }
   FreeConsole();
+  SetConsoleCtrlHandler(ignoreConsoleBreaks, FALSE);
   return reading;
 }
 

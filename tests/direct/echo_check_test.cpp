@@ -43,12 +43,7 @@ TEST(EchoCheckTest, FieldsCountApartAndResetForgetsAll) {
   EXPECT_FALSE(m.noteEchoMismatch(8, 1, X));  // its earlier mismatch is forgotten too
 }
 
-TEST(EchoCheckTest, TextTests) {
-  EXPECT_TRUE(endsWith(u"xin vi\u1EC7t", u"vi\u1EC7t"));
-  EXPECT_TRUE(endsWith(u"abc", u""));
-  EXPECT_TRUE(endsWith(u"", u""));
-  EXPECT_FALSE(endsWith(u"t", u"vi\u1EC7t"));
-  EXPECT_FALSE(endsWith(u"vi\u1EC7t ", u"vi\u1EC7t"));
+TEST(EchoCheckTest, ContainsText) {
   EXPECT_TRUE(containsText(u"a vi\u1EC7t b", u"vi\u1EC7t"));
   EXPECT_TRUE(containsText(u"", u""));
   EXPECT_FALSE(containsText(u"viet", u"vi\u1EC7t"));
