@@ -152,12 +152,17 @@ void requestEchoVerify(HWND window, DWORD threadId, std::u16string_view word, ui
   processVerifier().request(window, threadId, word, generation);
 }
 
-void requestEchoVerifyForWord(const TypingSession& session, bool verify, HWND targetWindow, DWORD focusThreadId,
-                              uint64_t& verifyGeneration) {
+void requestEchoVerifyForWord(EchoVerifier& verifier, const TypingSession& session, bool verify, HWND targetWindow,
+                              DWORD focusThreadId, uint64_t& verifyGeneration) {
   const bool wordInProgress = session.engine != nullptr && (session.engine->keyCount > 0 || session.rawWord);
   if (!verify || !wordInProgress) return;
   ++verifyGeneration;
-  requestEchoVerify(targetWindow, focusThreadId, session.wordInField, verifyGeneration);
+  verifier.request(targetWindow, focusThreadId, session.wordInField, verifyGeneration);
+}
+
+void requestEchoVerifyForWord(const TypingSession& session, bool verify, HWND targetWindow, DWORD focusThreadId,
+                              uint64_t& verifyGeneration) {
+  requestEchoVerifyForWord(processVerifier(), session, verify, targetWindow, focusThreadId, verifyGeneration);
 }
 
 void cancelEchoVerify() { processVerifier().cancel(); }

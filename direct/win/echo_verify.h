@@ -79,6 +79,8 @@ void requestEchoVerify(HWND window, DWORD threadId, std::u16string_view word, ui
 // progress: the next generation and a request for the word as the field shows it.
 void requestEchoVerifyForWord(const TypingSession& session, bool verify, HWND targetWindow, DWORD focusThreadId,
                               uint64_t& verifyGeneration);
+void requestEchoVerifyForWord(EchoVerifier& verifier, const TypingSession& session, bool verify, HWND targetWindow,
+                              DWORD focusThreadId, uint64_t& verifyGeneration);
 void cancelEchoVerify();
 void stopEchoVerify();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/window_marks.h"
+#include "direct/input_event_sink.h"
 #include "direct/win/key_injector.h"
 
 namespace sln::direct {
@@ -161,6 +162,27 @@ TEST_F(EchoVerifyTest, CancelRemovesTheWorkersMarksAndForgetsRuns) {
   ASSERT_TRUE(waitReads(4));
   EXPECT_TRUE(marked());
   EXPECT_EQ(stopMessages(), 1);
+}
+
+// Only DIRECT mode with a word in progress asks, for the word as the field shows it.
+TEST_F(EchoVerifyTest, WordRequestsNeedVerifyAndAWord) {
+  TypingSession session;
+  initTypingSession(session);
+  uint64_t generation = 0;
+  requestEchoVerifyForWord(*verifier_, session, true, frame_, GetCurrentThreadId(), generation);  // no word yet
+  InputEventSink sink;
+  for (char c : std::string("vieet")) {
+    const KeyEvent key = classifyKey(uint32_t(c - 'a' + 'A'), KeyModifiers{});
+    if (!(wantsKey(session, key) && processKey(session, key, sink))) passKey(session, key);
+  }
+  requestEchoVerifyForWord(*verifier_, session, false, frame_, GetCurrentThreadId(), generation);  // hook fallback
+  EXPECT_EQ(generation, 0u);
+  script({EchoVerdict::Match});
+  requestEchoVerifyForWord(*verifier_, session, true, frame_, GetCurrentThreadId(), generation);
+  EXPECT_EQ(generation, 1u);
+  ASSERT_TRUE(waitReads(1));
+  EXPECT_EQ(script_.words[0], u"vi\u00EAt");
+  destroyTypingSession(session);
 }
 
 TEST_F(EchoVerifyTest, StopJoinsTheWorkerAndLaterRequestsAreIgnored) {
