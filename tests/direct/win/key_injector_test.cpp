@@ -9,6 +9,7 @@
 #include "core/typing_session.h"
 #include "core/window_marks.h"
 #include "direct/input_event_sink.h"
+#include "direct/split_correction.h"
 
 namespace sln::direct {
 namespace {
@@ -145,6 +146,61 @@ TEST(KeyInjectorTest, SessionEditsTypeIntoARealEdit) {
     EXPECT_NE(e.flags & LLKHF_INJECTED, 0u);
   }
   destroyTypingSession(session);
+}
+
+// The hook thread's side of split correction, as it will serve it: the chunk timer on a
+// sink window drives the chunks into the field.
+class TestChunkPort final : public WindowChunkPort {
+ public:
+  using WindowChunkPort::WindowChunkPort;
+  void resetHookSession() override { ++resets; }
+  void stopDirectAfterRefusal() override { ++stops; }
+  void requestEchoVerifyForWord() override { ++echoes; }
+  int resets = 0, stops = 0, echoes = 0;
+};
+
+PendingChunks* g_pending = nullptr;
+TestChunkPort* g_port = nullptr;
+
+LRESULT CALLBACK sinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kChunkTimerId && g_pending != nullptr) {
+    onChunkTimer(*g_pending, *g_port);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(KeyInjectorTest, ChunkTimerSendsSplitCorrectionIntoARealEdit) {
+  EditWindow& window = EditWindow::fresh();
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = sinkProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"SlnChunkSinkTest";
+  RegisterClassW(&wc);
+  HWND sink = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(sink, nullptr);
+  PendingChunks pending;
+  TestChunkPort port(systemInputInjector(), sink, window.frame());
+  g_pending = &pending;
+  g_port = &port;
+
+  InputEventSink first;
+  first.replaceBeforeCaret(u"", u"ab");
+  EXPECT_EQ(splitCorrection(pending, port, first.events()), SendResult::Sent);
+  InputEventSink second(backspaceScanCode());
+  second.replaceBeforeCaret(u"b", u"cd");
+  second.pushCharacterKey(U'e');
+  EXPECT_EQ(splitCorrection(pending, port, second.events()), SendResult::Sent);
+  EXPECT_TRUE(pending.waiting());  // "cd" and the key wait for the timer
+  for (int i = 0; i < 100 && (pending.waiting() || port.echoes == 0); ++i) pump(10);
+  pump(50);
+  EXPECT_EQ(window.text(), u"acde");
+  EXPECT_FALSE(pending.waiting());
+  EXPECT_EQ(port.echoes, 1);
+  EXPECT_EQ(port.resets + port.stops, 0);
+  g_pending = nullptr;
+  g_port = nullptr;
+  DestroyWindow(sink);
 }
 
 TEST(KeyInjectorTest, RefusalMarksFocusAndTarget) {
