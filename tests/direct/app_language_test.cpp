@@ -8,10 +8,8 @@
 namespace sln::direct {
 namespace {
 
-TEST(AppKeys, LoweredAsciiWithEveryOtherUnitMasked) {
-  EXPECT_EQ(lowerAsciiNarrow(u"Code.EXE"), "code.exe");
-  EXPECT_EQ(lowerAsciiNarrow(u"Ti\u1EBFng.exe"), "ti_ng.exe");
-  EXPECT_EQ(lowerAsciiNarrow(u"\u00C0\u007F@Z[a"), "_\x7F@z[a");
+// The wide form is the text service's exe key, tested with it.
+TEST(AppKeys, NarrowTextLowersOnlyAsciiLetters) {
   std::string narrow = "MiXeD_\xC3\x80.EXE";
   lowerAsciiString(narrow);
   EXPECT_EQ(narrow, "mixed_\xC3\x80.exe");
