@@ -8,6 +8,8 @@
 #include "app/settings_record_store.h"
 #include "app/ui_text.h"
 #include "core/debug_log.h"
+#include "app/win/diagnostics_win.h"
+#include "app/win/keyboard_list_win.h"
 #include "app/win/settings_store_win.h"
 #include "core/utf.h"
 #include "language/language_data.h"
@@ -204,6 +206,26 @@ void DefaultAppParts::endTextToolJob() {
 
 bool DefaultAppParts::filterMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   return textTools().handleTipJobMessage(message, wParam, lParam, result);
+}
+
+}  // namespace sln::app
+
+namespace sln::app {
+
+KeyboardList& DefaultAppParts::keyboardList() {
+  if (!keyboards_) keyboards_ = std::make_unique<WinKeyboardList>();
+  return *keyboards_;
+}
+
+void DefaultAppParts::onSettingsApplied() {
+  DiagnosticsSources sources;
+  sources.portable = runtime && runtime->portable;
+  sources.store = runtime ? runtime->store.get() : nullptr;
+  sources.keyboards = &keyboardList();
+  WinDiagnosticsPort port(std::move(sources));
+  // The controller's flag also decides whether the repeat line is written at exit.
+  bool& logActive = runtime && runtime->controller ? runtime->controller->logActive : logActiveWithoutController_;
+  diagnosticsLog_.onSettingsApplied(settings_, logActive, port);
 }
 
 }  // namespace sln::app

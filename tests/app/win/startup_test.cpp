@@ -197,6 +197,9 @@ TEST(RealProgram, StartsLogsHandsOverAndCloses) {
   std::wstring log = folder.file(L"AppData\\Local\\Selvarine\\debug.log");
   EXPECT_TRUE(waitForLine(log, "[app] started 1.3.20.0", 5000));
   EXPECT_TRUE(waitForLine(log, "[app] keyboard at start: ", 100));
+  // Logging was on from the start: the report heads the log.
+  EXPECT_TRUE(waitForLine(log, "[app] # Selvarine debug log: ", 100));
+  EXPECT_TRUE(waitForLine(log, "[app] # updates: ", 100));
   // The first run published the snapshot for the text service.
   EXPECT_EQ(readFileUtf8(folder.file(L"Selvarine\\settings.bin")).substr(0, 4), "SLNS");
 
