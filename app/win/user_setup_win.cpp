@@ -2,6 +2,7 @@
 // entry's icon and the update watcher.
 #include "app/win/user_setup_win.h"
 
+#include <msi.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -127,6 +128,17 @@ int setProfileIcon(const std::string& style) {
   SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"), SMTO_ABORTIFHUNG, 2000,
                       &ignored);
   return written == 0 ? 1 : 0;
+}
+
+std::vector<std::u16string> windowsInstallerRelatedProducts(std::u16string_view upgradeCode) {
+  std::vector<std::u16string> products;
+  std::u16string code(upgradeCode);
+  wchar_t product[39];
+  for (DWORD i = 0; i < 64; ++i) {
+    if (MsiEnumRelatedProductsW(wide(code), 0, i, product) != ERROR_SUCCESS) break;
+    products.push_back(u16(product));
+  }
+  return products;
 }
 
 int runUpdateWatcher(const WatcherOptions& options) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/settings_store.h"
 
@@ -41,6 +42,9 @@ std::u16string tipLanguageProfileIconKey();
 
 // "--set-profile-icon": 1 when neither registry view could be written, else 0.
 int setProfileIcon(const std::string& style);
+
+// The products the Windows Installer knows under an upgrade code (for installedProductCode).
+std::vector<std::u16string> windowsInstallerRelatedProducts(std::u16string_view upgradeCode);
 
 struct WatcherOptions {
   uint32_t pid = 0;

@@ -299,6 +299,11 @@ TEST(UserSetupWin, RunValueSetupAndCleanupInTheRegistry) {
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, wide(app::kActiveSetupComponentKey), 0, KEY_READ, &key), ERROR_SUCCESS);
 }
 
+TEST(UserSetupWin, NoInstalledPackageMeansNoUninstall) {
+  EXPECT_TRUE(app::windowsInstallerRelatedProducts(app::kUpgradeCodeX64).empty());
+  EXPECT_EQ(app::uninstallArguments(app::installedProductCode(app::windowsInstallerRelatedProducts, false)), u"");
+}
+
 std::unique_ptr<ChildProcess> realApp(const TempFolder& folder, const std::wstring& args) {
   ChildOptions options;
   options.exe = SLN_APP_EXE;
