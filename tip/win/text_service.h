@@ -12,6 +12,7 @@
 #include "core/key_event.h"
 #include "core/settings_record.h"
 #include "core/tip_payloads.h"
+#include "core/window_marks.h"
 #include "tip/field_kind.h"
 #include "tip/hint_pipeline.h"
 #include "tip/typed_word_packer.h"
@@ -33,11 +34,11 @@ HRESULT createTextService(IUnknown* outer, REFIID iid, void** out);
 inline constexpr TfClientId kNoClientId = 0;
 inline constexpr DWORD kNoCookie = TF_INVALID_COOKIE;
 inline constexpr uint8_t kNoPostedState = 255;
-inline constexpr wchar_t kLangMarkProperty[] = L"Selvarine.Lang";
-inline constexpr wchar_t kTypedWordProperty[] = L"Selvarine.TypedWord";
-inline constexpr wchar_t kSuspendProperty[] = L"Selvarine.Suspend";
-inline constexpr wchar_t kDirectOnProperty[] = L"Selvarine.DirectOn";
-inline constexpr wchar_t kNoDirectProperty[] = L"Selvarine.NoDirect";
+inline const wchar_t* const kLangMarkProperty = reinterpret_cast<const wchar_t*>(kLangMarkName);
+inline const wchar_t* const kTypedWordProperty = reinterpret_cast<const wchar_t*>(kTypedWordName);
+inline const wchar_t* const kSuspendProperty = reinterpret_cast<const wchar_t*>(kSuspendName);
+inline const wchar_t* const kDirectOnProperty = reinterpret_cast<const wchar_t*>(kDirectOnName);
+inline const wchar_t* const kNoDirectProperty = reinterpret_cast<const wchar_t*>(kNoDirectName);
 
 // The time-outs of the sends to the app.
 inline constexpr UINT kSelectionSendTimeoutMs = 1000;  // SLS1
