@@ -197,6 +197,8 @@ TEST(RealProgram, StartsLogsHandsOverAndCloses) {
   std::wstring log = folder.file(L"AppData\\Local\\Selvarine\\debug.log");
   EXPECT_TRUE(waitForLine(log, "[app] started 1.3.20.0", 5000));
   EXPECT_TRUE(waitForLine(log, "[app] keyboard at start: ", 100));
+  // The switch key defaults to Ctrl+Shift: the hook thread runs for its watcher.
+  EXPECT_TRUE(waitForLine(log, "[hook] Ctrl+Shift watcher on (switches to Selvarine from another keyboard)", 2000));
   // The first run published the snapshot for the text service.
   EXPECT_EQ(readFileUtf8(folder.file(L"Selvarine\\settings.bin")).substr(0, 4), "SLNS");
 
