@@ -101,6 +101,9 @@ void DefaultAppParts::startHookControl() {
   env.portable = runtime->portable;
   env.appWindow = runtime->window;
   env.typingSuspended = [this] { return typingSuspended(); };
+  env.warnRefusedApp = [this](const std::u16string& appKey) {
+    if (AppTray* t = tray()) t->controller.showAdminAppBalloon(appKey);
+  };
   hookControl_ = std::make_unique<direct::HookControl>(std::move(env));
 }
 

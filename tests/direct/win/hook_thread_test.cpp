@@ -144,6 +144,20 @@ TEST_F(HookThreadTest, WatcherStartsTheThreadAndTheChordReachesTheAppWindow) {
   EXPECT_TRUE(waitFor([] { return status().mouseHook && status().chordArmed; }));
   send({key(VK_LSHIFT, true), key(VK_LCONTROL, true)});
   EXPECT_TRUE(waitFor([] { return gSwitchPosts == 2 && !status().mouseHook; }));
+  // A click during the chord disarms it: its release is no switch.
+  send({key(VK_LCONTROL, false), key(VK_LSHIFT, false)});
+  EXPECT_TRUE(waitFor([] { return status().mouseHook; }));
+  INPUT click[2]{};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+  EXPECT_TRUE(waitFor([] { return !status().chordArmed; }));
+  send({key(VK_LSHIFT, true), key(VK_LCONTROL, true)});
+  send(loneChord());
+  EXPECT_TRUE(waitFor([] { return gSwitchPosts == 3; }));
+  waitFor([] { return false; }, 50);
+  EXPECT_EQ(gSwitchPosts, 3);
 
   // Suspension removes the hooks, resuming puts them back; no chord is watched meanwhile.
   ASSERT_TRUE(PostThreadMessageW(control().hookThreadId(), kHookSuspendMessage, 1, 0));
