@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/keyboard_list.h"
+
 namespace sln::app {
 
 enum TrayState : uint32_t {
@@ -14,8 +16,6 @@ enum TrayState : uint32_t {
   kTrayEnglish = 1,
   kTrayInactive = 2,  // the app's keyboard is not the one in charge of the foreground window
 };
-
-inline constexpr uint16_t kVietnameseLangId = 0x042A;
 
 // mark: the text service's "Selvarine.Lang" on the window (1 Vietnamese, 2 English, 0 none);
 // langId: the language of the window thread's keyboard layout (0 unknown).

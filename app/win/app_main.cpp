@@ -199,7 +199,6 @@ int runApp(HINSTANCE instance, const std::vector<std::u16string>& args, AppParts
   parts.loadSettings();
   if (!knownUser) parts.setShowTrayIcon();
   setDebugLogEnabled(parts.debugLogging());
-  controller.logActive = parts.debugLogging();
   runtime.uiEnglish = parts.settings().uiLanguage == "en";
   applyUiLanguage(parts.settings().uiLanguage);
   parts.setDefaultAppLanguage(!parts.settings().startEnglish);

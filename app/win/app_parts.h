@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/app_controller.h"
+#include "app/diagnostics_report.h"
+#include "app/keyboard_list.h"
 #include "app/settings_store.h"
 #include "app/startup_options.h"
 #include "app/win/prediction_watch.h"
@@ -98,6 +100,7 @@ class DefaultAppParts : public AppParts {
   bool saveSettings() override;
   void setDefaultAppLanguage(bool vietnamese) override { runtime->defaultVietnamese = vietnamese; }
   void setUiEnglish(bool english) override { runtime->uiEnglish = english; }
+  // Hook control publishes the settings and tells the log; before it exists, the log hears here.
   void publishSettingsToHook() override;
   void applyGameModeSettings() override {}
   void updateTrayIcon() override;
@@ -143,7 +146,8 @@ class DefaultAppParts : public AppParts {
   bool debugLogging() override { return settings_.debugLogging != 0; }
   bool autoUpdateCheck() override { return settings_.autoUpdateCheck != 0; }
   void setShowTrayIcon() override { settings_.showTrayIcon = 1; }
-  void onSettingsApplied() override {}
+  // The log switch, and the diagnostics report when logging starts or the summary changes.
+  void onSettingsApplied() override;
   bool runningAsLocalSystem() override;
   ProfileState queryProfile() override { return {}; }
   bool addKeyboard() override { return false; }
@@ -174,6 +178,8 @@ class DefaultAppParts : public AppParts {
   // The text tools (the tray's submenu and commands reach them here) and the learned words.
   WinTextTools& textTools();
   LearnedWordsStore& learnedWords();
+  // The user's keyboard list as the report reads it.
+  virtual KeyboardList& keyboardList();
 
  protected:
   SettingsRecord settings_;
@@ -181,6 +187,10 @@ class DefaultAppParts : public AppParts {
   std::unique_ptr<WinTextTools> textTools_;
   std::unique_ptr<WinLearnedWordsPlatform> learnedPlatform_;
   std::unique_ptr<LearnedWordsStore> learnedWords_;
+  std::unique_ptr<KeyboardList> keyboards_;
+  DiagnosticsLog diagnosticsLog_;
+  bool logActiveWithoutController_ = false;
+  // Last, so it stops before the pieces its callbacks reach go.
   std::unique_ptr<direct::HookControl> hookControl_;
 };
 

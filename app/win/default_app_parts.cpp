@@ -8,6 +8,8 @@
 #include "app/settings_record_store.h"
 #include "app/ui_text.h"
 #include "core/debug_log.h"
+#include "app/win/diagnostics_win.h"
+#include "app/win/keyboard_list_win.h"
 #include "app/win/settings_store_win.h"
 #include "core/utf.h"
 #include "language/language_data.h"
@@ -101,6 +103,7 @@ void DefaultAppParts::startHookControl() {
   env.portable = runtime->portable;
   env.appWindow = runtime->window;
   env.typingSuspended = [this] { return typingSuspended(); };
+  env.onSettingsApplied = [this] { onSettingsApplied(); };
   env.warnRefusedApp = [this](const std::u16string& appKey) {
     if (AppTray* t = tray()) t->controller.showAdminAppBalloon(appKey);
   };
@@ -108,7 +111,11 @@ void DefaultAppParts::startHookControl() {
 }
 
 void DefaultAppParts::publishSettingsToHook() {
-  if (hookControl_) hookControl_->publishSettings(settings_);
+  if (hookControl_) {
+    hookControl_->publishSettings(settings_);
+  } else {
+    onSettingsApplied();
+  }
 }
 
 void DefaultAppParts::hookHandover(bool request, bool wordPassed) {
@@ -228,6 +235,26 @@ void DefaultAppParts::endTextToolJob() {
 
 bool DefaultAppParts::filterMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   return textTools().handleTipJobMessage(message, wParam, lParam, result);
+}
+
+}  // namespace sln::app
+
+namespace sln::app {
+
+KeyboardList& DefaultAppParts::keyboardList() {
+  if (!keyboards_) keyboards_ = std::make_unique<WinKeyboardList>();
+  return *keyboards_;
+}
+
+void DefaultAppParts::onSettingsApplied() {
+  DiagnosticsSources sources;
+  sources.portable = runtime && runtime->portable;
+  sources.store = runtime ? runtime->store.get() : nullptr;
+  sources.keyboards = &keyboardList();
+  WinDiagnosticsPort port(std::move(sources));
+  // The controller's flag also decides whether the repeat line is written at exit.
+  bool& logActive = runtime && runtime->controller ? runtime->controller->logActive : logActiveWithoutController_;
+  diagnosticsLog_.onSettingsApplied(settings_, logActive, port);
 }
 
 }  // namespace sln::app

@@ -3,6 +3,7 @@
 
 #include "app/win/app_main.h"
 #include "app/win/settings_store_win.h"
+#include "diagnostics_role.h"
 #include "recording_app_parts.h"
 #include "text_tool_roles.h"
 
@@ -48,6 +49,8 @@ TEST(ChildRoles, Run) {
     parts.add("exit " + std::to_string(code));
   } else if (role == L"old") {
     code = runStubbornWindow(args);
+  } else if (role == L"diagnostics") {
+    code = runDiagnosticsRole();
   } else {
     runTextToolRole(role, args, code);
   }

@@ -197,6 +197,9 @@ TEST(RealProgram, StartsLogsHandsOverAndCloses) {
   std::wstring log = folder.file(L"AppData\\Local\\Selvarine\\debug.log");
   EXPECT_TRUE(waitForLine(log, "[app] started 1.3.20.0", 5000));
   EXPECT_TRUE(waitForLine(log, "[app] keyboard at start: ", 100));
+  // Logging was on from the start: the report heads the log.
+  EXPECT_TRUE(waitForLine(log, "[app] # Selvarine debug log: ", 100));
+  EXPECT_TRUE(waitForLine(log, "[app] # updates: ", 100));
   // The switch key defaults to Ctrl+Shift: the hook thread runs for its watcher.
   EXPECT_TRUE(waitForLine(log, "[hook] Ctrl+Shift watcher on (switches to Selvarine from another keyboard)", 2000));
   // The first run published the snapshot for the text service.
