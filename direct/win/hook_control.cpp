@@ -135,6 +135,7 @@ bool HookControl::startHookThread() {
   HookThreadConfig config;
   config.appWindow = env_.appWindow;
   config.watchInjectedKeys = env_.watchInjectedKeys;
+  config.watchdogThresholdMs = env_.watchdogThresholdMs;
   config.links = env_.links;
   configureHookThread(config);
   ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);

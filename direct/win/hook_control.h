@@ -33,6 +33,7 @@ struct HookControlEnv {
   std::function<HWND()> foregroundWindow;                             // empty: GetForegroundWindow
   HookLinks links;
   bool watchInjectedKeys = false;
+  uint32_t watchdogThresholdMs = kWatchdogThresholdMs;
 };
 
 // The UI thread's record of the hook control.

@@ -161,6 +161,7 @@ void fillStatus(const HookState& s, HookStatus& out) {
   out.suspended = s.suspended != 0;
   out.wordStartSeen = s.wordStartSeen != 0;
   out.sunAwtTarget = s.sunAwtTarget != 0;
+  out.wordPending = s.wordModel.pending != 0;
   out.lastHookEventTick = s.lastHookEventTick;
   out.targetWindow = s.targetWindow;
   out.directOnWindow = s.directOnWindow;
@@ -342,6 +343,7 @@ LRESULT CALLBACK hookSinkWindowProc(HWND window, UINT message, WPARAM wParam, LP
 DWORD WINAPI hookThreadMain(void* readyEvent) {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
   auto* s = new HookState();
+  s->watchdogThresholdMs = gConfig.watchdogThresholdMs;
   initTypingSession(s->session);
   gState.store(s, std::memory_order_release);
 

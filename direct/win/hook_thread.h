@@ -79,6 +79,7 @@ struct HookThreadConfig {
   UINT switchKeyMessage = 0x8074;
   // Real typing is never injected; tests drive the chord watcher with SendInput.
   bool watchInjectedKeys = false;
+  uint32_t watchdogThresholdMs = kWatchdogThresholdMs;
   HookLinks links;
 };
 
@@ -142,6 +143,7 @@ struct HookStatus {
   bool suspended = false;
   bool wordStartSeen = false;
   bool sunAwtTarget = false;
+  bool wordPending = false;  // a handed-over word waits for adoption
   uint64_t lastHookEventTick = 0;
   HWND targetWindow = nullptr;
   HWND directOnWindow = nullptr;

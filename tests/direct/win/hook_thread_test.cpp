@@ -177,6 +177,18 @@ TEST_F(HookThreadTest, WatcherStartsTheThreadAndTheChordReachesTheAppWindow) {
   EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, kHookSinkClass, nullptr), nullptr);
 }
 
+TEST_F(HookThreadTest, WatchdogReinstallsASilentKeyboardHook) {
+  env_.watchdogThresholdMs = 50;
+  control().publishSettings(SettingsRecord());
+  ASSERT_TRUE(waitFor([] { HookStatus s; return queryHookStatus(s, 500) && s.keyboardHook && s.rawInputOn; }));
+  // Marked keys never reach the hook's count but do arrive as raw input: after a silence longer
+  // than the threshold they look like keys the hook missed.
+  uint64_t quiet = status().lastHookEventTick;
+  waitFor([] { return false; }, 80);
+  send({key(VK_F24, false, kMarker), key(VK_F24, true, kMarker)});
+  EXPECT_TRUE(waitFor([&] { HookStatus h = status(); return h.lastHookEventTick > quiet && h.keyboardHook; }));
+}
+
 TEST_F(HookThreadTest, DirectModeMarksTheWindowAndNoDirectTakesItBack) {
   // NoDirect before the thread ever ran: no hook, nothing started, nothing posted.
   SetPropW(target_, wide(kNoDirectName), reinterpret_cast<HANDLE>(1));
@@ -230,6 +242,7 @@ TEST_F(HookThreadTest, HandoverDecidesMidFocusAndAForegroundChangeForgetsIt) {
   EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnName) == 1; }));
   HookStatus s = status();
   EXPECT_FALSE(s.wordStartSeen);  // mid-focus: the word in progress is adopted, not restarted
+  EXPECT_TRUE(s.wordPending);
   control().setTipHandover(true, true);
   EXPECT_EQ(control().decisionsPosted(), 1u);
 
