@@ -86,8 +86,10 @@ class HintRoadTest : public ::testing::Test {
     return record;
   }
 
+  // flags: the activation flags (console, secure desktop). parent: the field is a
+  // transitory child of a document of that profile.
   HostContext* start(const SettingsRecord& record = hintSettings(), HostProfile profile = {},
-                     host::HostOptions options = {}) {
+                     host::HostOptions options = {}, DWORD flags = 0, const HostProfile* parent = nullptr) {
     std::vector<uint8_t> bytes;
     (void)writeSettingsBinary(record, bytes);
     HANDLE file = CreateFileW((folder_ + L"\\Selvarine\\settings.bin").c_str(), GENERIC_WRITE, 0, nullptr,
@@ -97,14 +99,16 @@ class HintRoadTest : public ::testing::Test {
     CloseHandle(file);
     TsfHost::resetKeyState();
     host_ = std::make_unique<TsfHost>(options);
+    parent_ = parent != nullptr ? host_->addDocument(*parent, u"") : nullptr;
     document_ = host_->addDocument(profile, u"");
+    if (parent_ != nullptr) host_->setTransitoryParent(document_, parent_);
     host_->focus(document_);
     auto hints = std::make_unique<PipelineCaretHints>();
     hints_ = hints.get();
     service_ = TextService::create(*holder_, std::make_unique<CoreTypingSession>(), std::move(hints));
     EXPECT_NE(service_, nullptr);
     hints_->setService(service_);
-    EXPECT_EQ(host_->activate(service_, 0), S_OK);
+    EXPECT_EQ(host_->activate(service_, flags), S_OK);
     // The field's caret, for the hint's place.
     CreateCaret(host_->window(document_), nullptr, 2, 18);
     SetCaretPos(30, 40);
@@ -211,6 +215,7 @@ class HintRoadTest : public ::testing::Test {
   std::unique_ptr<SettingsHolder> holder_;
   std::unique_ptr<TsfHost> host_;
   HostDocumentMgr* document_ = nullptr;
+  HostDocumentMgr* parent_ = nullptr;  // the field's transitory parent, when it has one
   TextService* service_ = nullptr;
   PipelineCaretHints* hints_ = nullptr;
   LONG moduleObjects_ = 0;
