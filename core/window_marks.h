@@ -1,12 +1,13 @@
-// Names of the window properties the text service and the app's hook read on each other's windows.
+// Names of the window properties the text service and the desktop app leave on windows for each other.
 #pragma once
 
 namespace sln {
 
-inline constexpr char16_t kLangMarkName[] = u"Selvarine.Lang";          // 1 Vietnamese, 2 English
-inline constexpr char16_t kTypedWordName[] = u"Selvarine.TypedWord";    // the word in progress, packed
-inline constexpr char16_t kSuspendName[] = u"Selvarine.Suspend";        // the fullscreen window that suspended typing
-inline constexpr char16_t kDirectOnName[] = u"Selvarine.DirectOn";      // the hook types in this window
-inline constexpr char16_t kNoDirectName[] = u"Selvarine.NoDirect";      // never type directly into this field
+// Windows property names (wide strings for SetPropW / GetPropW on the Windows side).
+inline constexpr wchar_t kLangMarkProperty[] = L"Selvarine.Lang";
+inline constexpr wchar_t kTypedWordProperty[] = L"Selvarine.TypedWord";
+inline constexpr wchar_t kSuspendProperty[] = L"Selvarine.Suspend";
+inline constexpr wchar_t kDirectOnProperty[] = L"Selvarine.DirectOn";
+inline constexpr wchar_t kNoDirectProperty[] = L"Selvarine.NoDirect";
 
 }  // namespace sln

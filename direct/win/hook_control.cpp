@@ -17,9 +17,7 @@ constexpr WORD kVietnameseLangId = 0x042A;
 // The WinEvent callback reaches the one hook control of the process through this.
 HookControl* gForegroundOwner = nullptr;
 
-const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
-
-bool hasMark(HWND window, const char16_t* name) { return window && GetPropW(window, wide(name)) != nullptr; }
+bool hasMark(HWND window, const wchar_t* name) { return window && GetPropW(window, name) != nullptr; }
 
 void CALLBACK hookForegroundEventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG idObject, LONG, DWORD, DWORD) {
   if (event == EVENT_SYSTEM_FOREGROUND && idObject == OBJID_WINDOW && gForegroundOwner) {
@@ -30,7 +28,7 @@ void CALLBACK hookForegroundEventProc(HWINEVENTHOOK, DWORD event, HWND window, L
 uint32_t readLangMark(HWND window) {
   HWND root = window ? GetAncestor(window, GA_ROOT) : nullptr;
   if (!root) return 0;
-  auto value = reinterpret_cast<uintptr_t>(GetPropW(root, wide(kLangMarkName)));
+  auto value = reinterpret_cast<uintptr_t>(GetPropW(root, kLangMarkProperty));
   return (value == 1 || value == 2) ? static_cast<uint32_t>(value) : 0;
 }
 
@@ -220,8 +218,8 @@ void HookControl::decideForegroundHook(bool newForeground) {
     facts.vietnameseLayout = LOWORD(reinterpret_cast<uintptr_t>(layout)) == kVietnameseLangId;
     facts.passwordField = env_.isFocusPasswordField && env_.isFocusPasswordField(shared.focusThreadId);
   } else {
-    facts.focusNoDirect = hasMark(focus, kNoDirectName);
-    facts.foregroundNoDirect = hasMark(fg, kNoDirectName);
+    facts.focusNoDirect = hasMark(focus, kNoDirectProperty);
+    facts.foregroundNoDirect = hasMark(fg, kNoDirectProperty);
   }
   const ForegroundVerdict verdict = decideForeground(facts);
   lastFacts_ = facts;

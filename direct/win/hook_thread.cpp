@@ -4,21 +4,17 @@
 #include <atomic>
 
 #include "core/debug_log.h"
+#include "core/injection_marker.h"
 #include "core/window_marks.h"
 #include "direct/win/direct_key_road.h"
 
 namespace sln::direct {
 namespace {
 
-// Every key event the system injects carries "SLN1" in dwExtraInfo.
-constexpr ULONG_PTR kInjectionMarker = 0x534C4E31;
-
 HookThreadConfig gConfig;
 // Set and cleared by the hook thread; the hook procedures and the sink window run there too.
 std::atomic<HookState*> gState{nullptr};
 std::atomic<HWND> gSinkWindow{nullptr};
-
-const wchar_t* directOnName() { return reinterpret_cast<const wchar_t*>(kDirectOnName); }
 
 void hookLog(std::string_view text) {
   if (debugLogEnabled()) logLine("hook", text);
@@ -29,7 +25,7 @@ void dropChunks(HookState& s, std::string_view reason) {
 }
 
 void removeDirectOnMark(HookState& s) {
-  if (s.directOnWindow && IsWindow(s.directOnWindow)) RemovePropW(s.directOnWindow, directOnName());
+  if (s.directOnWindow && IsWindow(s.directOnWindow)) RemovePropW(s.directOnWindow, kDirectOnProperty);
   s.directOnWindow = nullptr;
 }
 
@@ -87,7 +83,7 @@ void onForeground(HookState& s, ForegroundDecision* d) {
   if (wanted != s.directOnWindow) {
     removeDirectOnMark(s);
     s.directOnWindow = wanted;
-    if (wanted) SetPropW(wanted, directOnName(), reinterpret_cast<HANDLE>(1));
+    if (wanted) SetPropW(wanted, kDirectOnProperty, reinterpret_cast<HANDLE>(1));
   }
   if (!d->hook) {
     s.wordStartSeen = 0;
@@ -279,7 +275,7 @@ LRESULT CALLBACK keyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
   HookState* s = gState.load(std::memory_order_acquire);
   if (code != HC_ACTION || !s) return CallNextHookEx(nullptr, code, wParam, lParam);
   const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-  if (event->dwExtraInfo == kInjectionMarker) return CallNextHookEx(nullptr, code, wParam, lParam);
+  if (event->dwExtraInfo == sln::kInjectionMarker) return CallNextHookEx(nullptr, code, wParam, lParam);
   s->lastHookEventTick = GetTickCount64();
   const bool keyDown = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
   const bool injected = (event->flags & LLKHF_INJECTED) != 0;

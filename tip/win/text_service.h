@@ -34,11 +34,11 @@ HRESULT createTextService(IUnknown* outer, REFIID iid, void** out);
 inline constexpr TfClientId kNoClientId = 0;
 inline constexpr DWORD kNoCookie = TF_INVALID_COOKIE;
 inline constexpr uint8_t kNoPostedState = 255;
-inline const wchar_t* const kLangMarkProperty = reinterpret_cast<const wchar_t*>(kLangMarkName);
-inline const wchar_t* const kTypedWordProperty = reinterpret_cast<const wchar_t*>(kTypedWordName);
-inline const wchar_t* const kSuspendProperty = reinterpret_cast<const wchar_t*>(kSuspendName);
-inline const wchar_t* const kDirectOnProperty = reinterpret_cast<const wchar_t*>(kDirectOnName);
-inline const wchar_t* const kNoDirectProperty = reinterpret_cast<const wchar_t*>(kNoDirectName);
+using sln::kDirectOnProperty;
+using sln::kLangMarkProperty;
+using sln::kNoDirectProperty;
+using sln::kSuspendProperty;
+using sln::kTypedWordProperty;
 
 // The time-outs of the sends to the app.
 inline constexpr UINT kSelectionSendTimeoutMs = 1000;  // SLS1

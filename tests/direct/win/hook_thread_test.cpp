@@ -7,15 +7,14 @@
 #include <functional>
 #include <vector>
 
+#include "core/injection_marker.h"
 #include "core/window_marks.h"
 
 namespace sln::direct {
 namespace {
 
 constexpr UINT kSwitchKey = 0x8074;
-constexpr ULONG_PTR kMarker = 0x534C4E31;
-
-const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+constexpr ULONG_PTR kMarker = sln::kInjectionMarker;
 
 int gSwitchPosts = 0;
 
@@ -64,7 +63,7 @@ std::vector<INPUT> loneChord(ULONG_PTR extra = 0) {
           key(VK_LCONTROL, true, extra)};
 }
 
-uintptr_t mark(HWND window, const char16_t* name) { return reinterpret_cast<uintptr_t>(GetPropW(window, wide(name))); }
+uintptr_t mark(HWND window, const wchar_t* name) { return reinterpret_cast<uintptr_t>(GetPropW(window, name)); }
 
 class HookThreadTest : public ::testing::Test {
  protected:
@@ -191,20 +190,20 @@ TEST_F(HookThreadTest, WatchdogReinstallsASilentKeyboardHook) {
 
 TEST_F(HookThreadTest, DirectModeMarksTheWindowAndNoDirectTakesItBack) {
   // NoDirect before the thread ever ran: no hook, nothing started, nothing posted.
-  SetPropW(target_, wide(kNoDirectName), reinterpret_cast<HANDLE>(1));
+  SetPropW(target_, kNoDirectProperty, reinterpret_cast<HANDLE>(1));
   control().publishSettings(directFor(AppMode::Direct));
   EXPECT_STREQ(control().lastVerdict().reason, "field marked NoDirect");
   EXPECT_FALSE(control().hookThreadRunning());
   EXPECT_EQ(control().decisionsPosted(), 0u);
 
-  RemovePropW(target_, wide(kNoDirectName));
+  RemovePropW(target_, kNoDirectProperty);
   control().onHookForegroundChanged(target_);
   EXPECT_TRUE(control().lastVerdict().hook);
   EXPECT_TRUE(control().lastVerdict().verify);
   EXPECT_TRUE(control().lastFacts().target.readable);
   EXPECT_EQ(control().lastFacts().target.rid, control().lastFacts().ownLevel);
   ASSERT_TRUE(control().hookThreadRunning());
-  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnName) == 1; }));
+  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnProperty) == 1; }));
   HookStatus s = status();
   EXPECT_TRUE(s.direct && s.verify && s.keyboardHook && s.mouseHook && s.wordStartSeen);
   EXPECT_EQ(s.targetWindow, target_);
@@ -214,21 +213,21 @@ TEST_F(HookThreadTest, DirectModeMarksTheWindowAndNoDirectTakesItBack) {
 
   // Echo verification stops direct typing for the field: the mark goes, the hooks follow.
   ASSERT_TRUE(PostThreadMessageW(control().hookThreadId(), kHookDirectStoppedMessage, 0, 0));
-  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnName) == 0 && !status().keyboardHook; }));
+  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnProperty) == 0 && !status().keyboardHook; }));
 
   control().onHookForegroundChanged(target_);
-  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnName) == 1; }));
-  SetPropW(target_, wide(kNoDirectName), reinterpret_cast<HANDLE>(1));
+  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnProperty) == 1; }));
+  SetPropW(target_, kNoDirectProperty, reinterpret_cast<HANDLE>(1));
   control().onHookForegroundChanged(target_);
   EXPECT_FALSE(control().lastVerdict().hook);
-  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnName) == 0 && !status().direct; }));
-  RemovePropW(target_, wide(kNoDirectName));
+  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnProperty) == 0 && !status().direct; }));
+  RemovePropW(target_, kNoDirectProperty);
 
   // The thread's end takes the mark away too.
   control().onHookForegroundChanged(target_);
-  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnName) == 1; }));
+  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnProperty) == 1; }));
   control().stopHookThread();
-  EXPECT_EQ(mark(target_, kDirectOnName), 0u);
+  EXPECT_EQ(mark(target_, kDirectOnProperty), 0u);
 }
 
 TEST_F(HookThreadTest, HandoverDecidesMidFocusAndAForegroundChangeForgetsIt) {
@@ -239,7 +238,7 @@ TEST_F(HookThreadTest, HandoverDecidesMidFocusAndAForegroundChangeForgetsIt) {
   control().setTipHandover(true, true);
   EXPECT_TRUE(control().lastVerdict().hook && control().lastVerdict().verify);
   EXPECT_EQ(control().decisionsPosted(), 1u);
-  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnName) == 1; }));
+  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnProperty) == 1; }));
   HookStatus s = status();
   EXPECT_FALSE(s.wordStartSeen);  // mid-focus: the word in progress is adopted, not restarted
   EXPECT_TRUE(s.wordPending);
@@ -249,24 +248,24 @@ TEST_F(HookThreadTest, HandoverDecidesMidFocusAndAForegroundChangeForgetsIt) {
   // Saving settings decides again as a foreground change: the handover is forgotten.
   control().publishSettings(directFor(AppMode::InPlace));
   EXPECT_STREQ(control().lastVerdict().reason, "no hook rule");
-  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnName) == 0 && !status().direct; }));
+  EXPECT_TRUE(waitFor([&] { return mark(target_, kDirectOnProperty) == 0 && !status().direct; }));
 }
 
 TEST_F(HookThreadTest, PortableCopyYieldsToTheTextServiceAndWarnsOncePerApp) {
   env_.portable = true;
-  SetPropW(target_, wide(kLangMarkName), reinterpret_cast<HANDLE>(1));
+  SetPropW(target_, kLangMarkProperty, reinterpret_cast<HANDLE>(1));
   SettingsRecord settings;
   settings.switchHotkey = "off";
   control().publishSettings(settings);
   EXPECT_STREQ(control().lastVerdict().reason, "Vietnamese keyboard active (yield)");
   EXPECT_FALSE(control().hookThreadRunning());
 
-  RemovePropW(target_, wide(kLangMarkName));
+  RemovePropW(target_, kLangMarkProperty);
   control().onHookForegroundChanged(target_);
   EXPECT_STREQ(control().lastVerdict().reason, "portable");
   EXPECT_TRUE(waitFor([] { HookStatus h; return queryHookStatus(h, 500) && h.direct && h.keyboardHook; }));
   EXPECT_FALSE(status().verify);
-  EXPECT_EQ(mark(target_, kDirectOnName), 0u);  // the portable copy never claims DIRECT mode
+  EXPECT_EQ(mark(target_, kDirectOnProperty), 0u);  // the portable copy never claims DIRECT mode
 
   settings.appModes[exeKey()] = AppMode::Off;
   control().publishSettings(settings);
