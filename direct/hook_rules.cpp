@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/option_bits.h"
-#include "core/utf.h"
 
 namespace sln::direct {
 
@@ -129,11 +128,11 @@ std::string logAppKey(std::u16string_view appKey) {
 }
 
 std::string foregroundLogLine(const ForegroundFacts& facts, const ForegroundVerdict& verdict,
-                              std::u16string_view appKey, std::u16string_view className, bool newForeground) {
+                              std::u16string_view appKey, std::string_view className, bool newForeground) {
   std::string line = facts.portable ? "portable foreground " : "foreground ";
   line += logAppKey(appKey);
   line += " class ";
-  line += utf16ToUtf8(className);
+  line += className;
   if (facts.portable) {
     line += verdict.hook ? " -> hook" : " -> no hook";
   } else {

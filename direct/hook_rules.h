@@ -96,6 +96,6 @@ std::string logAppKey(std::u16string_view appKey);
 
 // The decision's log line (component "hook").
 std::string foregroundLogLine(const ForegroundFacts& facts, const ForegroundVerdict& verdict,
-                              std::u16string_view appKey, std::u16string_view className, bool newForeground);
+                              std::u16string_view appKey, std::string_view className, bool newForeground);
 
 }  // namespace sln::direct

@@ -85,10 +85,12 @@ TargetApp basicAppIdentity(HWND window) {
   app.processId = pid;
   wchar_t className[256];
   int length = GetClassNameW(window, className, 256);
-  if (length > 0) app.className.assign(reinterpret_cast<const char16_t*>(className), static_cast<size_t>(length));
-  if (app.className == u"ConsoleWindowClass") {
-    app.console = true;
-    app.appKey = u"conhost.exe";
+  for (int i = 0; i < length; ++i) {
+    app.className.push_back(className[i] < 0x80 ? static_cast<char>(className[i]) : '_');
+  }
+  if (app.className == "ConsoleWindowClass") {
+    app.console = 1;
+    app.appKey = "conhost.exe";
     return app;
   }
   HANDLE process = pid ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid) : nullptr;
@@ -96,7 +98,7 @@ TargetApp basicAppIdentity(HWND window) {
   std::wstring image(32768, L'\0');
   DWORD size = static_cast<DWORD>(image.size());
   if (QueryFullProcessImageNameW(process, 0, image.data(), &size)) {
-    app.appKey = exeNameOf(std::u16string_view(reinterpret_cast<const char16_t*>(image.data()), size));
+    app.appKey = utf16ToUtf8(exeNameOf(std::u16string_view(reinterpret_cast<const char16_t*>(image.data()), size)));
   }
   CloseHandle(process);
   return app;
@@ -173,7 +175,7 @@ void HookControl::stopHookThread() {
 void HookControl::onHookForegroundChanged(HWND window) {
   if (!window || !shared_) return;
   shared_->identity = env_.identifyApp ? env_.identifyApp(window) : basicAppIdentity(window);
-  shared_->appKey = shared_->identity.appKey;
+  shared_->appKey = utf8ToUtf16(shared_->identity.appKey);
   shared_->focusThreadId = shared_->identity.threadId;
   shared_->tipHandoverRequested = 0;
   shared_->wordPassed = 0;
@@ -203,7 +205,7 @@ void HookControl::decideForegroundHook(bool newForeground) {
   const HookSharedState& shared = *shared_;
   ForegroundFacts facts;
   facts.portable = env_.portable;
-  facts.mode = appModeFor(utf16ToUtf8(shared.appKey), shared.settings);
+  facts.mode = appModeFor(shared.identity.appKey, shared.settings);
   HWND fg = foreground();
   DWORD pid = 0;
   if (fg) GetWindowThreadProcessId(fg, &pid);

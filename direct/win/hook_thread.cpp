@@ -72,7 +72,7 @@ void onSettings(HookState& s, SettingsRecord* payload) {
 void onForeground(HookState& s, ForegroundDecision* d) {
   const bool sameTarget = s.direct && s.targetWindow == d->foreground;
   if (!(d->hook && sameTarget)) dropChunks(s, "foreground changed");
-  s.sunAwtTarget = d->hook && d->identity.className.starts_with(u"SunAwt") ? 1 : 0;
+  s.sunAwtTarget = d->hook && d->identity.className.starts_with("SunAwt") ? 1 : 0;
   s.appKey = d->appKey;
   s.identity = d->identity;
   s.focusThreadId = d->focusThreadId;

@@ -26,14 +26,14 @@ inline constexpr UINT kHookStatusQueryMessage = 0x8010;
 inline constexpr wchar_t kHookSinkClass[] = L"SelvarineHookSink";
 inline constexpr UINT_PTR kChunkTimer = 1;
 
-// What the decision knows of the target application, until the per-app memory's own record
-// takes this place.
+// What the decision knows of the target application, in the per-app memory's own form, which
+// takes this place once it is here.
 struct TargetApp {
-  std::u16string appKey;     // lower-case executable name, "conhost.exe" for consoles
-  std::u16string className;  // of the foreground window
+  std::string appKey;     // lower-case executable name, "conhost.exe" for consoles
+  std::string className;  // of the foreground window, units above 127 as "_"
   uint32_t threadId = 0;
   uint32_t processId = 0;
-  bool console = false;
+  uint8_t console = 0;
 };
 
 // The UI thread's decision for one foreground window (or a handover change).

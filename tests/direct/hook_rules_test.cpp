@@ -170,23 +170,23 @@ TEST(ForegroundVerdict, PortableCopyRules) {
 TEST(ForegroundVerdict, LogLines) {
   ForegroundFacts f = readable({});
   f.mode = AppMode::Direct;
-  EXPECT_EQ(foregroundLogLine(f, decideForeground(f), u"Notepad++.EXE", u"Notepad++", true),
+  EXPECT_EQ(foregroundLogLine(f, decideForeground(f), u"Notepad++.EXE", "Notepad++", true),
             "foreground notepad++.exe class Notepad++ rule 4 -> DIRECT (hook types) (rule/handover) "
             "integrity 0x2000/0x2000");
   f.mode = AppMode::HookFallback;
   f.tipHandoverRequested = true;
   f.target.rid = 0x3000;
-  EXPECT_EQ(foregroundLogLine(f, decideForeground(f), u"tr\u00ecnh.exe", u"C", false),
+  EXPECT_EQ(foregroundLogLine(f, decideForeground(f), u"tr\u00ecnh.exe", "C", false),
             "foreground tr_nh.exe class C rule 2 +tip-handover -> no hook (target integrity higher (UIPI)) "
             "integrity 0x3000/0x2000 [mid-focus]");
   f.mode = AppMode::HookFallback;
   f.tipHandoverRequested = false;
   f.target.rid = 0x2000;
-  EXPECT_EQ(foregroundLogLine(f, decideForeground(f), u"a.exe", u"C", true),
+  EXPECT_EQ(foregroundLogLine(f, decideForeground(f), u"a.exe", "C", true),
             "foreground a.exe class C rule 2 -> hookFallback (rule/handover) integrity 0x2000/0x2000");
   ForegroundFacts p = readable({});
   p.portable = true;
-  EXPECT_EQ(foregroundLogLine(p, decideForeground(p), u"a.exe", u"Edit", false),
+  EXPECT_EQ(foregroundLogLine(p, decideForeground(p), u"a.exe", "Edit", false),
             "portable foreground a.exe class Edit -> hook (portable) [mid-focus]");
 }
 
