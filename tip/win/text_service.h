@@ -34,11 +34,6 @@ HRESULT createTextService(IUnknown* outer, REFIID iid, void** out);
 inline constexpr TfClientId kNoClientId = 0;
 inline constexpr DWORD kNoCookie = TF_INVALID_COOKIE;
 inline constexpr uint8_t kNoPostedState = 255;
-using sln::kDirectOnProperty;
-using sln::kLangMarkProperty;
-using sln::kNoDirectProperty;
-using sln::kSuspendProperty;
-using sln::kTypedWordProperty;
 
 // The time-outs of the sends to the app.
 inline constexpr UINT kSelectionSendTimeoutMs = 1000;  // SLS1
