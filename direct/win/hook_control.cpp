@@ -7,12 +7,13 @@
 #include "core/debug_log.h"
 #include "core/utf.h"
 #include "core/window_marks.h"
+#include "direct/win/app_language_win.h"
+#include "direct/win/echo_verify.h"
 
 namespace sln::direct {
 namespace {
 
 constexpr DWORD kThreadWaitMs = 2000;
-constexpr WORD kVietnameseLangId = 0x042A;
 
 // The WinEvent callback reaches the one hook control of the process through this.
 HookControl* gForegroundOwner = nullptr;
@@ -23,13 +24,6 @@ void CALLBACK hookForegroundEventProc(HWINEVENTHOOK, DWORD event, HWND window, L
   if (event == EVENT_SYSTEM_FOREGROUND && idObject == OBJID_WINDOW && gForegroundOwner) {
     gForegroundOwner->onHookForegroundChanged(window);
   }
-}
-
-uint32_t readLangMark(HWND window) {
-  HWND root = window ? GetAncestor(window, GA_ROOT) : nullptr;
-  if (!root) return 0;
-  auto value = reinterpret_cast<uintptr_t>(GetPropW(root, kLangMarkProperty));
-  return (value == 1 || value == 2) ? static_cast<uint32_t>(value) : 0;
 }
 
 HWND focusWindowOf(uint32_t threadId, HWND fallback) {
@@ -75,33 +69,6 @@ IntegrityLevel processIntegrityLevel(uint32_t processId) {
   IntegrityLevel level = tokenIntegrityLevel(process);
   CloseHandle(process);
   return level;
-}
-
-TargetApp basicAppIdentity(HWND window) {
-  TargetApp app;
-  if (!window) return app;
-  DWORD pid = 0;
-  app.threadId = GetWindowThreadProcessId(window, &pid);
-  app.processId = pid;
-  wchar_t className[256];
-  int length = GetClassNameW(window, className, 256);
-  for (int i = 0; i < length; ++i) {
-    app.className.push_back(className[i] < 0x80 ? static_cast<char>(className[i]) : '_');
-  }
-  if (app.className == "ConsoleWindowClass") {
-    app.console = 1;
-    app.appKey = "conhost.exe";
-    return app;
-  }
-  HANDLE process = pid ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid) : nullptr;
-  if (!process) return app;
-  std::wstring image(32768, L'\0');
-  DWORD size = static_cast<DWORD>(image.size());
-  if (QueryFullProcessImageNameW(process, 0, image.data(), &size)) {
-    app.appKey = utf16ToUtf8(exeNameOf(std::u16string_view(reinterpret_cast<const char16_t*>(image.data()), size)));
-  }
-  CloseHandle(process);
-  return app;
 }
 
 HookControl::HookControl(HookControlEnv env) : env_(std::move(env)) {}
@@ -154,7 +121,11 @@ bool HookControl::startHookThread() {
 }
 
 void HookControl::stopHookThread() {
-  if (env_.stopEchoVerify) env_.stopEchoVerify();
+  if (env_.stopEchoVerify) {
+    env_.stopEchoVerify();
+  } else {
+    direct::stopEchoVerify();
+  }
   if (shared_ && shared_->foregroundEventHook) {
     UnhookWinEvent(shared_->foregroundEventHook);
     shared_->foregroundEventHook = nullptr;
@@ -174,7 +145,7 @@ void HookControl::stopHookThread() {
 
 void HookControl::onHookForegroundChanged(HWND window) {
   if (!window || !shared_) return;
-  shared_->identity = env_.identifyApp ? env_.identifyApp(window) : basicAppIdentity(window);
+  shared_->identity = env_.identifyApp ? env_.identifyApp(window) : identifyApp(window);
   shared_->appKey = utf8ToUtf16(shared_->identity.appKey);
   shared_->focusThreadId = shared_->identity.threadId;
   shared_->tipHandoverRequested = 0;
@@ -215,10 +186,11 @@ void HookControl::decideForegroundHook(bool newForeground) {
   facts.tipHandoverRequested = shared.tipHandoverRequested != 0;
   HWND focus = focusWindowOf(shared.focusThreadId, fg);
   if (facts.portable) {
-    facts.langMark = env_.windowLangMark ? env_.windowLangMark(fg) : readLangMark(fg);
+    facts.langMark = env_.windowLangMark ? env_.windowLangMark(fg) : windowLangMark(fg);
     HKL layout = shared.identity.threadId ? GetKeyboardLayout(shared.identity.threadId) : nullptr;
     facts.vietnameseLayout = LOWORD(reinterpret_cast<uintptr_t>(layout)) == kVietnameseLangId;
-    facts.passwordField = env_.isFocusPasswordField && env_.isFocusPasswordField(shared.focusThreadId);
+    facts.passwordField = env_.isFocusPasswordField ? env_.isFocusPasswordField(shared.focusThreadId)
+                                                    : isFocusPasswordField(shared.focusThreadId);
   } else {
     facts.focusNoDirect = hasMark(focus, kNoDirectProperty);
     facts.foregroundNoDirect = hasMark(fg, kNoDirectProperty);
@@ -230,7 +202,13 @@ void HookControl::decideForegroundHook(bool newForeground) {
   if (debugLogEnabled()) {
     logLine("hook", foregroundLogLine(facts, verdict, shared.appKey, shared.identity.className, newForeground));
   }
-  if (!facts.portable && env_.cancelEchoVerify) env_.cancelEchoVerify();
+  if (!facts.portable) {
+    if (env_.cancelEchoVerify) {
+      env_.cancelEchoVerify();
+    } else {
+      direct::cancelEchoVerify();
+    }
+  }
   if (!verdict.hook && !thread_) return;
   if (!startHookThread()) return;
   auto* decision = new ForegroundDecision();

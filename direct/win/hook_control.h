@@ -20,14 +20,13 @@ namespace sln::direct {
 struct HookControlEnv {
   bool portable = false;
   HWND appWindow = nullptr;  // receives SwitchKeyMessage from the hook thread
-  // The application of a window; empty: the window's process image name and class.
-  std::function<TargetApp(HWND window)> identifyApp;
-  // "Selvarine.Lang" on the window's root (1 or 2, else 0); empty: read the property.
-  std::function<uint32_t(HWND window)> windowLangMark;
+  // Empty ones of these five call the per-app memory and the echo worker of the process.
+  std::function<AppIdentity(HWND window)> identifyApp;
+  std::function<uint32_t(HWND window)> windowLangMark;  // "Selvarine.Lang" of the root: 0, 1, 2
   std::function<bool(uint32_t focusThreadId)> isFocusPasswordField;
-  std::function<bool()> typingSuspended;  // game mode or a fullscreen application
   std::function<void()> cancelEchoVerify;
   std::function<void()> stopEchoVerify;
+  std::function<bool()> typingSuspended;  // game mode or a fullscreen application
   std::function<void(const std::u16string& appKey)> warnRefusedApp;  // the admin balloon
   std::function<void()> onSettingsApplied;                            // the log's settings line
   std::function<HWND()> foregroundWindow;                             // empty: GetForegroundWindow
@@ -43,15 +42,12 @@ struct HookSharedState {
   uint8_t tipHandoverRequested = 0;
   uint8_t wordPassed = 0;
   std::u16string appKey;
-  TargetApp identity;
+  AppIdentity identity;
   uint32_t focusThreadId = 0;
 };
 
 IntegrityLevel tokenIntegrityLevel(HANDLE process);
 IntegrityLevel processIntegrityLevel(uint32_t processId);
-
-// The app key and class of a window from its process image name (consoles: "conhost.exe").
-TargetApp basicAppIdentity(HWND window);
 
 class HookControl {
  public:

@@ -183,25 +183,18 @@ void onRawInput(HookState& s, LPARAM lParam) {
 void configureHookThread(const HookThreadConfig& config) { gConfig = config; }
 const HookThreadConfig& hookThreadConfig() { return gConfig; }
 
-void forgetRecentWords(HookState& s) {
-  s.recentWords.count = 0;
-  s.recentWords.followingWord = 0;
-}
+void forgetRecentWords(HookState& s) { forgetRecentWords(s.recentWords); }
 
 void clearWordModelPending(HookState& s) {
   s.wordModel.pending = 0;
+  s.wordModel.rawKeys.clear();
   s.wordModel.modelText.clear();
-  s.wordModel.screenText.clear();
 }
 
 void resetHookSession(HookState& s) {
   dropWord(s.session);
   forgetRecentWords(s);
-  s.wordModel.pending = 0;
-  s.wordModel.active = 0;
-  s.wordModel.rawKeys.clear();
-  s.wordModel.modelText.clear();
-  s.wordModel.screenText.clear();
+  s.wordModel = WordModel();
 }
 
 void setDirect(HookState& s, bool on) {

@@ -9,14 +9,18 @@
 
 #include "core/settings_record.h"
 #include "core/typing_session.h"
+#include "direct/app_identity.h"
 #include "direct/hook_rules.h"
+#include "direct/recent_words.h"
+#include "direct/win/key_injector.h"
+#include "direct/word_model.h"
 
 namespace sln::direct {
 
 // Thread messages to the hook thread; heap payloads belong to it once the post succeeded.
 inline constexpr UINT kHookSettingsMessage = 0x8001;       // lParam: new SettingsRecord
 inline constexpr UINT kHookForegroundMessage = 0x8002;     // lParam: new ForegroundDecision
-inline constexpr UINT kHookDirectStoppedMessage = 0x8003;
+// kHookDirectStoppedMessage 0x8003 comes with the injector, which posts it after a refusal.
 inline constexpr UINT kHookSuspendMessage = 0x8004;        // wParam 1 suspend, 0 resume
 inline constexpr UINT kHookRecheckMessage = 0x8005;
 inline constexpr UINT kHookQuitMessage = 0x8006;
@@ -26,19 +30,9 @@ inline constexpr UINT kHookStatusQueryMessage = 0x8010;
 inline constexpr wchar_t kHookSinkClass[] = L"SelvarineHookSink";
 inline constexpr UINT_PTR kChunkTimer = 1;
 
-// What the decision knows of the target application, in the per-app memory's own form, which
-// takes this place once it is here.
-struct TargetApp {
-  std::string appKey;     // lower-case executable name, "conhost.exe" for consoles
-  std::string className;  // of the foreground window, units above 127 as "_"
-  uint32_t threadId = 0;
-  uint32_t processId = 0;
-  uint8_t console = 0;
-};
-
 // The UI thread's decision for one foreground window (or a handover change).
 struct ForegroundDecision {
-  TargetApp identity;
+  AppIdentity identity;
   std::u16string appKey;
   uint32_t focusThreadId = 0;
   HWND foreground = nullptr;
@@ -46,21 +40,6 @@ struct ForegroundDecision {
   uint8_t verify = 0;
   uint8_t newForeground = 0;
   uint8_t wordPassed = 0;
-};
-
-// Stand-ins for the hook's word memory (recent words for Backspace re-edit, the word handed
-// over by the text service): only what the thread itself clears.
-struct RecentWordsState {
-  uint32_t count = 0;
-  uint8_t followingWord = 0;
-  uint8_t enabled = 1;
-};
-struct WordModelState {
-  uint8_t pending = 0;
-  uint8_t active = 0;
-  std::u16string rawKeys;
-  std::u16string modelText;
-  std::u16string screenText;
 };
 
 struct HookState;
@@ -101,7 +80,7 @@ struct HookState {
   std::u16string appKey;
   uint8_t direct = 0;
   uint8_t verify = 0;
-  TargetApp identity;
+  AppIdentity identity;
   uint8_t wordStartSeen = 0;
   HWND directOnWindow = nullptr;
   uint64_t verifyGeneration = 0;
@@ -109,8 +88,8 @@ struct HookState {
   uint8_t watcherOn = 0;
   uint8_t chordMask = kSwitchChordMask;
   uint8_t chordArmed = 0;
-  RecentWordsState recentWords;
-  WordModelState wordModel;
+  RecentWords recentWords;
+  WordModel wordModel;
   uint8_t sunAwtTarget = 0;
 };
 

@@ -80,6 +80,9 @@ class HookThreadTest : public ::testing::Test {
     gSwitchPosts = 0;
     env_.appWindow = appWindow_;
     env_.watchInjectedKeys = true;
+    // The process's echo worker belongs to its own suite.
+    env_.cancelEchoVerify = [] {};
+    env_.stopEchoVerify = [] {};
     env_.foregroundWindow = [this] { return foreground_; };
     env_.warnRefusedApp = [this](const std::u16string& appKey) { warned_.push_back(appKey); };
     foreground_ = target_;
