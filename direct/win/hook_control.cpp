@@ -103,7 +103,6 @@ bool HookControl::startHookThread() {
   config.appWindow = env_.appWindow;
   config.watchInjectedKeys = env_.watchInjectedKeys;
   config.watchdogThresholdMs = env_.watchdogThresholdMs;
-  config.links = env_.links;
   configureHookThread(config);
   ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   thread_ = CreateThread(nullptr, 0, hookThreadMain, ready_, 0, &threadId_);

@@ -30,7 +30,6 @@ struct HookControlEnv {
   std::function<void(const std::u16string& appKey)> warnRefusedApp;  // the admin balloon
   std::function<void()> onSettingsApplied;                            // the log's settings line
   std::function<HWND()> foregroundWindow;                             // empty: GetForegroundWindow
-  HookLinks links;
   bool watchInjectedKeys = false;
   uint32_t watchdogThresholdMs = kWatchdogThresholdMs;
 };

@@ -7,6 +7,7 @@
 #include "core/injection_marker.h"
 #include "core/window_marks.h"
 #include "direct/win/direct_key_road.h"
+#include "direct/win/echo_verify.h"
 
 namespace sln::direct {
 namespace {
@@ -21,7 +22,8 @@ void hookLog(std::string_view text) {
 }
 
 void dropChunks(HookState& s, std::string_view reason) {
-  if (gConfig.links.dropPendingChunks) gConfig.links.dropPendingChunks(s, reason);
+  HookChunkPort port(s);
+  dropPendingChunks(s.pendingChunks, port, reason);
 }
 
 void removeDirectOnMark(HookState& s) {
@@ -181,6 +183,21 @@ void onRawInput(HookState& s, LPARAM lParam) {
 }  // namespace
 
 void configureHookThread(const HookThreadConfig& config) { gConfig = config; }
+
+HookChunkPort::HookChunkPort(HookState& state)
+    : WindowChunkPort(systemInputInjector(), state.sinkWindow, state.targetWindow), state_(state) {}
+
+void HookChunkPort::resetHookSession() { direct::resetHookSession(state_); }
+
+void HookChunkPort::stopDirectAfterRefusal() {
+  markNoDirectAfterRefusal(state_.focusThreadId, state_.targetWindow);
+  PostThreadMessageW(GetCurrentThreadId(), kHookDirectStoppedMessage, 0, 0);
+}
+
+void HookChunkPort::requestEchoVerifyForWord() {
+  direct::requestEchoVerifyForWord(state_.session, state_.verify != 0, state_.targetWindow, state_.focusThreadId,
+                                   state_.verifyGeneration);
+}
 const HookThreadConfig& hookThreadConfig() { return gConfig; }
 
 void forgetRecentWords(HookState& s) { forgetRecentWords(s.recentWords); }
@@ -297,7 +314,8 @@ LRESULT CALLBACK mouseHookProc(int code, WPARAM wParam, LPARAM lParam) {
       s->chordArmed = 0;
       postRecheck();
     }
-    if (gConfig.links.flushPendingChunks) gConfig.links.flushPendingChunks(*s, "click");
+    HookChunkPort port(*s);
+    flushPendingChunks(s->pendingChunks, port, KeyInputs(), "click");
     resetHookSession(*s);
     s->wordStartSeen = 1;  // a click places the caret: the next key starts a word
   }
@@ -311,11 +329,12 @@ LRESULT CALLBACK hookSinkWindowProc(HWND window, UINT message, WPARAM wParam, LP
       if (s) onRawInput(*s, lParam);
       break;
     case WM_TIMER:
-      if (wParam == kChunkTimer) {
-        if (s && gConfig.links.chunkTimerTick) {
-          gConfig.links.chunkTimerTick(*s);
+      if (wParam == kChunkTimerId) {
+        if (s) {
+          HookChunkPort port(*s);
+          onChunkTimer(s->pendingChunks, port);
         } else {
-          KillTimer(window, kChunkTimer);
+          KillTimer(window, kChunkTimerId);
         }
         return 0;
       }
@@ -364,7 +383,6 @@ DWORD WINAPI hookThreadMain(void* readyEvent) {
   gSinkWindow.store(nullptr);
   if (s->sinkWindow) DestroyWindow(s->sinkWindow);
   s->sinkWindow = nullptr;
-  if (gConfig.links.freePendingChunks) gConfig.links.freePendingChunks(*s);
   gState.store(nullptr, std::memory_order_release);
   destroyTypingSession(s->session);
   delete s;

@@ -28,7 +28,6 @@ inline constexpr UINT kHookQuitMessage = 0x8006;
 inline constexpr UINT kHookStatusQueryMessage = 0x8010;
 
 inline constexpr wchar_t kHookSinkClass[] = L"SelvarineHookSink";
-inline constexpr UINT_PTR kChunkTimer = 1;
 
 // The UI thread's decision for one foreground window (or a handover change).
 struct ForegroundDecision {
@@ -42,16 +41,6 @@ struct ForegroundDecision {
   uint8_t wordPassed = 0;
 };
 
-struct HookState;
-
-// The injection queue's entries the thread calls; none bound: nothing waits, nothing to do.
-struct HookLinks {
-  void (*dropPendingChunks)(HookState& state, std::string_view reason) = nullptr;
-  void (*flushPendingChunks)(HookState& state, std::string_view reason) = nullptr;
-  void (*chunkTimerTick)(HookState& state) = nullptr;
-  void (*freePendingChunks)(HookState& state) = nullptr;
-};
-
 // Handed over by the app's start-up before the thread starts; read by the hook thread.
 struct HookThreadConfig {
   HWND appWindow = nullptr;
@@ -59,7 +48,6 @@ struct HookThreadConfig {
   // Real typing is never injected; tests drive the chord watcher with SendInput.
   bool watchInjectedKeys = false;
   uint32_t watchdogThresholdMs = kWatchdogThresholdMs;
-  HookLinks links;
 };
 
 void configureHookThread(const HookThreadConfig& config);
@@ -91,6 +79,20 @@ struct HookState {
   RecentWords recentWords;
   WordModel wordModel;
   uint8_t sunAwtTarget = 0;
+  PendingChunks pendingChunks;
+};
+
+// The chunk queue's port over the hook's state: SendInput, the chunk timer on the sink window,
+// the word reset, the stop after a refusal and the echo request. Built on the stack per use.
+class HookChunkPort final : public WindowChunkPort {
+ public:
+  explicit HookChunkPort(HookState& state);
+  void resetHookSession() override;
+  void stopDirectAfterRefusal() override;
+  void requestEchoVerifyForWord() override;
+
+ private:
+  HookState& state_;
 };
 
 // The thread procedure; param is the manual-reset ready event, set once window and queue exist.
