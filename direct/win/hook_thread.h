@@ -11,6 +11,7 @@
 #include "core/typing_session.h"
 #include "direct/app_identity.h"
 #include "direct/hook_rules.h"
+#include "direct/rate_breaker.h"
 #include "direct/recent_words.h"
 #include "direct/win/key_injector.h"
 #include "direct/word_model.h"
@@ -56,6 +57,7 @@ const HookThreadConfig& hookThreadConfig();
 struct HookState {
   SettingsRecord settings;
   TypingSession session;
+  RateBreaker rateBreaker;
   uint32_t watchdogThresholdMs = kWatchdogThresholdMs;
   uint64_t lastHookEventTick = 0;
   uint8_t keyboardHookWanted = 0;
