@@ -1,6 +1,6 @@
 // The pieces the app's start-up and window reach: this file's defaults do the Windows work that
 // belongs to start-up and the window, and stand in (doing nothing) for pieces built elsewhere
-// (one-shot modes, keyboard list, welcome and settings windows, updater, tray, toast, hook).
+// (one-shot modes, keyboard list, welcome and settings windows, updater, tray, toast).
 #pragma once
 
 #include <windows.h>
@@ -16,6 +16,7 @@
 #include "app/startup_options.h"
 #include "app/win/prediction_watch.h"
 #include "app/win/text_tools_win.h"
+#include "direct/win/hook_control.h"
 #include "language/learned_words_store.h"
 #include "language/win/learned_words_platform_win.h"
 
@@ -100,8 +101,8 @@ class DefaultAppParts : public AppParts {
   bool saveSettings() override;
   void setDefaultAppLanguage(bool vietnamese) override { runtime->defaultVietnamese = vietnamese; }
   void setUiEnglish(bool english) override { runtime->uiEnglish = english; }
-  // Until the hook control publishes the settings (and tells the log), the log hears of them here.
-  void publishSettingsToHook() override { onSettingsApplied(); }
+  // Hook control publishes the settings and tells the log; before it exists, the log hears here.
+  void publishSettingsToHook() override;
   void applyGameModeSettings() override {}
   void updateTrayIcon() override;
   void showTrayMenu() override;
@@ -113,7 +114,7 @@ class DefaultAppParts : public AppParts {
   void openSettingsWindow(int) override {}
   void refreshSettingsWindow() override {}
   void startManualUpdateCheck() override;
-  void hookHandover(bool, bool) override {}
+  void hookHandover(bool request, bool wordPassed) override;
   void textToolStatus(uint64_t lParam) override { textTools().onTextToolStatus(lParam); }
   std::string appKeyOfProcess(uint32_t processId) override;
   void storeAppLanguage(const std::string& appKey, bool vietnamese) override;
@@ -132,7 +133,7 @@ class DefaultAppParts : public AppParts {
   void destroyToast() override;
   void removeTrayIcon() override;
   void unwatchTextPrediction() override { runtime->prediction.unwatch(); }
-  void stopHookThread() override {}
+  void stopHookThread() override;
   void postQuit(int code) override { PostQuitMessage(code); }
   bool logEnabled() override;
   void log(std::string_view component, std::string_view text) override;
@@ -155,7 +156,7 @@ class DefaultAppParts : public AppParts {
   bool selectKeyboard() override { return false; }
   void rememberPreviousKeyboard() override;
   void rememberForeground() override;
-  void startHookControl() override {}
+  void startHookControl() override;
   void watchTextPrediction() override;
   void exportAppLanguageFileAtStart() override {}
   void showWelcome() override {}
@@ -195,6 +196,8 @@ class DefaultAppParts : public AppParts {
   std::unique_ptr<Updater> updater_;
   DiagnosticsLog diagnosticsLog_;
   bool logActiveWithoutController_ = false;
+  // Last, so it stops before the pieces its callbacks reach go.
+  std::unique_ptr<direct::HookControl> hookControl_;
 };
 
 }  // namespace sln::app

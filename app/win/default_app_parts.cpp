@@ -97,6 +97,35 @@ void DefaultAppParts::rememberForeground() {
   }
 }
 
+void DefaultAppParts::startHookControl() {
+  if (hookControl_) return;
+  direct::HookControlEnv env;
+  env.portable = runtime->portable;
+  env.appWindow = runtime->window;
+  env.typingSuspended = [this] { return typingSuspended(); };
+  env.onSettingsApplied = [this] { onSettingsApplied(); };
+  env.warnRefusedApp = [this](const std::u16string& appKey) {
+    if (AppTray* t = tray()) t->controller.showAdminAppBalloon(appKey);
+  };
+  hookControl_ = std::make_unique<direct::HookControl>(std::move(env));
+}
+
+void DefaultAppParts::publishSettingsToHook() {
+  if (hookControl_) {
+    hookControl_->publishSettings(settings_);
+  } else {
+    onSettingsApplied();
+  }
+}
+
+void DefaultAppParts::hookHandover(bool request, bool wordPassed) {
+  if (hookControl_) hookControl_->setTipHandover(request, wordPassed);
+}
+
+void DefaultAppParts::stopHookThread() {
+  if (hookControl_) hookControl_->stopHookThread();
+}
+
 void DefaultAppParts::rememberPreviousKeyboard() {
   HKL layout = nullptr;
   DWORD thread = runtime->rememberedForeground ? GetWindowThreadProcessId(runtime->rememberedForeground, nullptr) : 0;

@@ -200,6 +200,8 @@ TEST(RealProgram, StartsLogsHandsOverAndCloses) {
   // Logging was on from the start: the report heads the log.
   EXPECT_TRUE(waitForLine(log, "[app] # Selvarine debug log: ", 100));
   EXPECT_TRUE(waitForLine(log, "[app] # updates: ", 100));
+  // The switch key defaults to Ctrl+Shift: the hook thread runs for its watcher.
+  EXPECT_TRUE(waitForLine(log, "[hook] Ctrl+Shift watcher on (switches to Selvarine from another keyboard)", 2000));
   // The first run published the snapshot for the text service.
   EXPECT_EQ(readFileUtf8(folder.file(L"Selvarine\\settings.bin")).substr(0, 4), "SLNS");
 
