@@ -2,8 +2,51 @@
 #include <windows.h>
 
 #include "app/win/app_main.h"
+#include "direct/win/keyboard_control_win.h"
+
+namespace {
+
+// The app's parts with the user's keyboard list managed for real.
+class SelvarineParts : public sln::app::DefaultAppParts, private sln::direct::AppLanguagePort {
+ public:
+  sln::app::ProfileState queryProfile() override {
+    sln::app::ProfileState state;
+    state.enabled = control().queryTipProfile(state.registered);
+    return state;
+  }
+  bool addKeyboard() override { return control().installTipProfile(); }
+  bool makeKeyboardDefault() override { return control().setDefaultInputMethod(); }
+  bool selectKeyboard() override { return control().enableTipProfile(); }
+  bool switchToVietnameseFromOtherKeyboard(std::string_view switchHotkey, bool suspended) override {
+    return control().switchToVietnameseFromOtherKeyboard(sln::parseSwitchHotkey(switchHotkey), suspended, *this);
+  }
+
+ private:
+  sln::direct::KeyboardControl& control() {
+    if (!control_) {
+      control_ = std::make_unique<sln::direct::KeyboardControl>(
+          platform_, keyboardList(),
+          sln::direct::KeyboardLog{[this] { return logEnabled(); },
+                                   [this](const std::string& line) { log("app", line); }});
+    }
+    return *control_;
+  }
+  std::string identifyApp(HWND window) override {
+    DWORD pid = 0;
+    return GetWindowThreadProcessId(window, &pid) && pid ? appKeyOfProcess(pid) : std::string();
+  }
+  void writeAppLanguage(const std::string& appKey, int language) override {
+    if (!appKey.empty()) storeAppLanguage(appKey, language == 1);
+  }
+  void exportAppLanguageFile() override { DefaultAppParts::exportAppLanguageFile(); }
+
+  sln::direct::WinKeyboardPlatform platform_;
+  std::unique_ptr<sln::direct::KeyboardControl> control_;
+};
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  sln::app::DefaultAppParts parts;
+  SelvarineParts parts;
   return sln::app::runApp(instance, sln::app::splitCommandLine(GetCommandLineW()), parts);
 }
