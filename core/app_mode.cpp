@@ -1,6 +1,7 @@
 // Application-mode names, the built-in program table and the lookup order.
 #include "core/app_mode.h"
 
+#include "core/app_language_list.h"
 #include "core/settings_record.h"
 
 namespace sln {
@@ -66,9 +67,7 @@ const char* appModeName(AppMode mode) {
 
 std::string lowerAsciiLetters(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-  }
+  lowerAsciiString(out);
   return out;
 }
 

@@ -34,14 +34,6 @@ uint8_t hotkeyValue(const std::optional<std::string>& value) {
 
 }  // namespace
 
-std::string lowerAsciiNarrow(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string tipInputString() {
   return hex4(kVietnameseLangId) + ":" + narrow(kTipClsidText) + narrow(kTipProfileGuidText);
 }

@@ -15,9 +15,6 @@ namespace sln::direct {
 
 inline constexpr uint16_t kEnglishUsLangId = 0x0409;
 
-// ASCII A-Z lowered, everything else kept.
-std::string lowerAsciiNarrow(std::string_view text);
-
 // "042A:{CLSID}{profile}", what InstallLayoutOrTip takes.
 std::string tipInputString();
 // "0x042A:{CLSID}{profile}", what SetDefaultLayoutOrTip takes.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/ui_text.h"
+#include "core/app_language_list.h"
 #include "core/tip_identity.h"
 #include "core/utf.h"
 #include "direct/keyboard_profile.h"
@@ -98,7 +99,7 @@ std::vector<OtherInputMethodEntry> collectOtherInputMethods(const std::vector<Ru
                                                             const std::function<void(const std::string&)>& log) {
   std::vector<OtherInputMethodEntry> out;
   for (const RunningProgram& program : programs) {
-    auto kind = otherImeKindForExe(lowerAsciiNarrow(utf16ToUtf8(program.fileName)));
+    auto kind = otherImeKindForExe(lowerAsciiNarrow(program.fileName));
     if (!kind) continue;
     bool listed = std::any_of(out.begin(), out.end(), [&](const OtherInputMethodEntry& e) { return e.kind == *kind; });
     if (listed) continue;

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/app_language_list.h"
+
 namespace sln::tip {
 
-// The exe key: ASCII A-Z lowered, every unit above 127 replaced by "_".
-std::string normalizeExeName(std::u16string_view name);
+// The exe key: the same rule as the app's app keys.
+inline std::string normalizeExeName(std::u16string_view name) { return lowerAsciiNarrow(name); }
 
 inline constexpr std::string_view kWebViewHostExe = "msedgewebview2.exe";
 
@@ -18,13 +20,10 @@ inline constexpr std::string_view kWebViewHostExe = "msedgewebview2.exe";
 // hosting it (hostKey, already normalized); every other process for itself.
 std::string effectiveExeName(std::string_view exeKey, std::string_view hostKey);
 
-// exe key -> Vietnamese, as "applang.txt" lists it.
-using AppLangMirror = std::map<std::string, bool>;
-
-// Lines "name<TAB>0" or "name<TAB>1" (LF, optional CR); anything else is skipped.
-void parseAppLangMirror(std::string_view text, AppLangMirror& map);
-// The entry of the lowered name; Vietnamese when absent.
-bool appLangFor(const AppLangMirror& map, std::string_view name);
+// exe key -> Vietnamese, as "applang.txt" lists it (read with sln::parseAppLangMirror).
+using AppLangMirror = AppLanguageMap;
+using sln::appLangFor;
+using sln::parseAppLangMirror;
 
 // exe key -> the last restore result logged for it.
 using AppLangRestoreMemory = std::map<std::string, std::string>;

@@ -191,6 +191,8 @@ void LearningFeed::onDeactivate() {
   queue(capture_.takePendingCapture());
   port_.killLearningFeedTimer();
   flushLearningFeed();
+  // The next activation starts as a fresh field does, or its first word is never learned.
+  resetKeyFlags();
 }
 
 }  // namespace sln::tip

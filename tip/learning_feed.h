@@ -90,7 +90,7 @@ class LearningFeed {
   void queueLearnRecord(const LearnRecord& record);
   // LearningFeedTimer, or a full batch.
   void flushLearningFeed();
-  // Queues the pending word, stops the timer and sends what is queued.
+  // Queues the pending word, stops the timer, sends what is queued and resets the key flags.
   void onDeactivate();
 
   const std::u16string& batch() const { return batch_; }

@@ -3,13 +3,6 @@
 
 namespace sln::tip {
 
-uint32_t TypedWordPacker::codeOf(uint32_t character) {
-  if (character >= 'a' && character <= 'z') return character - 'a' + 1;
-  if (character >= 'A' && character <= 'Z') return character - 'A' + 27;
-  if (character >= '0' && character <= '9') return character - '0' + 53;
-  return 0;
-}
-
 void TypedWordPacker::add(const KeyEvent& key) {
   switch (key.kind) {
     case KeyClass::Character: {
@@ -20,7 +13,7 @@ void TypedWordPacker::add(const KeyEvent& key) {
           markUnknown();
           return;
         }
-        value_ |= code << (6 * count_);
+        value_ |= code << (kTypedWordCodeBits * count_);
         ++count_;
         return;
       }
@@ -41,7 +34,7 @@ void TypedWordPacker::add(const KeyEvent& key) {
         return;
       }
       --count_;
-      value_ &= ~(uint32_t{0x3F} << (6 * count_));
+      value_ &= ~(uint32_t{0x3F} << (kTypedWordCodeBits * count_));
       return;
     case KeyClass::ModifierAlone:
       return;

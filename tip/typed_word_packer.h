@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/key_event.h"
+#include "core/typed_word.h"
 
 namespace sln::tip {
 
@@ -12,8 +13,8 @@ namespace sln::tip {
 // 53-62 0-9. A word that cannot be packed is published as kUnknownWord instead.
 class TypedWordPacker {
  public:
-  static constexpr uint32_t kUnknownWord = 0x40000000;
-  static constexpr uint32_t kMaxCharacters = 5;
+  static constexpr uint32_t kUnknownWord = kTypedWordUnknown;
+  static constexpr uint32_t kMaxCharacters = kTypedWordMaxCharacters;
 
   // One key of the key test. Letters and digits pack; [ ] { } (bracket-vowel word keys)
   // make the word unknown; any other character, a numeric-pad digit, Tab / Enter / Esc,
@@ -31,7 +32,7 @@ class TypedWordPacker {
   uint32_t markValue() const { return unknown_ != 0 ? kUnknownWord : value_; }
 
   // The 6-bit code of a packable character, 0 for any other.
-  static uint32_t codeOf(uint32_t character);
+  static uint32_t codeOf(uint32_t character) { return typedWordCode(character); }
 
  private:
   uint32_t value_ = 0;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/settings_record.h"
@@ -69,6 +70,7 @@ struct HintSwitches {
   bool prediction = false;
   bool learning = false;
   bool retroOffers = false;
+  std::string hostExe;  // the host's executable name as the app-mode table spells it
 };
 
 // The caret hints, their window and the learning feed, as the text service drives them.

@@ -7,6 +7,7 @@
 #include "app/app_paths.h"
 #include "app/settings_record_store.h"
 #include "app/ui_text.h"
+#include "core/app_language_list.h"
 #include "core/debug_log.h"
 #include "app/win/diagnostics_win.h"
 #include "app/win/keyboard_list_win.h"
@@ -49,9 +50,8 @@ std::string DefaultAppParts::appKeyOfProcess(uint32_t processId) {
   if (!ok) return {};
   std::u16string path = u16(std::wstring_view(image.data(), size));
   size_t cut = path.find_last_of(u"\\/");
-  std::string key = utf16ToUtf8(cut == std::u16string::npos ? path : path.substr(cut + 1));
-  for (char& c : key) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return key;
+  // The key the text service and the hook use: units above 127 as "_".
+  return lowerAsciiNarrow(cut == std::u16string::npos ? path : path.substr(cut + 1));
 }
 
 void DefaultAppParts::storeAppLanguage(const std::string& appKey, bool vietnamese) {

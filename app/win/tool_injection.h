@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "core/injection_marker.h"
+
 namespace sln::app {
 
-inline constexpr ULONG_PTR kInjectedKeyMark = 0x534C4E31;  // "SLN1": the hook and the text service let it pass
+inline constexpr ULONG_PTR kInjectedKeyMark = sln::kInjectionMarker;  // the hook and the text service let it pass
 
 class ToolKeyInjector {
  public:

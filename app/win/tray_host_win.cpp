@@ -8,6 +8,7 @@
 #include "app/win/gdi_counter.h"
 #include "app/win/switch_toast.h"
 #include "app/win/tray_icons.h"
+#include "core/app_language_list.h"
 #include "core/app_mode.h"
 #include "core/utf.h"
 
@@ -86,7 +87,8 @@ TrayWindowInfo readTrayWindowInfo(HWND window) {
     wchar_t path[MAX_PATH * 2];
     DWORD size = static_cast<DWORD>(std::size(path));
     if (QueryFullProcessImageNameW(process, 0, path, &size)) {
-      info.appKey = utf16ToUtf8(exeNameOf(std::u16string_view(reinterpret_cast<const char16_t*>(path), size)));
+      // The key the text service and the hook use: units above 127 as "_".
+      info.appKey = lowerAsciiNarrow(exeNameOf(std::u16string_view(reinterpret_cast<const char16_t*>(path), size)));
     }
     CloseHandle(process);
   }

@@ -9,7 +9,7 @@
 namespace {
 
 // The app's parts with the user's keyboard list managed for real.
-class SelvarineParts : public sln::app::DefaultAppParts, private sln::direct::AppLanguagePort {
+class SelvarineParts : public sln::app::DefaultAppParts {
  public:
   sln::app::ProfileState queryProfile() override {
     sln::app::ProfileState state;
@@ -29,7 +29,7 @@ class SelvarineParts : public sln::app::DefaultAppParts, private sln::direct::Ap
   }
   bool activateKeyboardLayout(uint64_t layout) override { return control().activateKeyboardLayout(toLayout(layout)); }
   bool switchToVietnameseFromOtherKeyboard(std::string_view switchHotkey, bool suspended) override {
-    return control().switchToVietnameseFromOtherKeyboard(sln::parseSwitchHotkey(switchHotkey), suspended, *this);
+    return control().switchToVietnameseFromOtherKeyboard(sln::parseSwitchHotkey(switchHotkey), suspended);
   }
 
  private:
@@ -43,14 +43,6 @@ class SelvarineParts : public sln::app::DefaultAppParts, private sln::direct::Ap
     }
     return *control_;
   }
-  std::string identifyApp(HWND window) override {
-    DWORD pid = 0;
-    return GetWindowThreadProcessId(window, &pid) && pid ? appKeyOfProcess(pid) : std::string();
-  }
-  void writeAppLanguage(const std::string& appKey, int language) override {
-    if (!appKey.empty()) storeAppLanguage(appKey, language == 1);
-  }
-  void exportAppLanguageFile() override { DefaultAppParts::exportAppLanguageFile(); }
 
   sln::direct::WinKeyboardPlatform platform_;
   std::unique_ptr<sln::direct::KeyboardControl> control_;

@@ -3,14 +3,15 @@
 
 #include <msctf.h>
 
+#include "core/app_language_list.h"
 #include "core/utf.h"
+#include "direct/win/app_language_win.h"
 
 namespace sln::direct {
 namespace {
 
 constexpr wchar_t kToggleKey[] = L"Keyboard Layout\\Toggle";
 constexpr wchar_t kUserProfileKey[] = L"Control Panel\\International\\User Profile";
-constexpr wchar_t kLangMark[] = L"Selvarine.Lang";
 
 std::wstring wide(const std::string& text) {
   std::u16string u = utf8ToUtf16(text);
@@ -41,13 +42,16 @@ bool callInputDll(const char* exportName, const std::wstring& inputString, DWORD
   return ok;
 }
 
-// The focus window of the window's GUI thread, else the window itself.
-HWND focusWindowOf(HWND window) {
+// The focus window of a GUI thread, else the fallback.
+HWND focusWindowOf(DWORD thread, HWND fallback) {
   GUITHREADINFO info = {};
   info.cbSize = sizeof(info);
-  DWORD thread = GetWindowThreadProcessId(window, nullptr);
   if (thread && GetGUIThreadInfo(thread, &info) && info.hwndFocus) return info.hwndFocus;
-  return window;
+  return fallback;
+}
+
+bool postLanguageRequest(HWND target, HKL layout) {
+  return PostMessageW(target, WM_INPUTLANGCHANGEREQUEST, 0, reinterpret_cast<LPARAM>(layout)) != 0;
 }
 
 using LayoutOrTipFn = BOOL(WINAPI*)(LPCWSTR, DWORD);
@@ -116,12 +120,12 @@ std::wstring WinKeyboardPlatform::systemDirectory() {
 
 bool requestInputLanguage(HWND window, HKL layout) {
   if (!window || !layout) return false;
-  return PostMessageW(focusWindowOf(window), WM_INPUTLANGCHANGEREQUEST, 0, reinterpret_cast<LPARAM>(layout)) != 0;
+  return postLanguageRequest(focusWindowOf(GetWindowThreadProcessId(window, nullptr), window), layout);
 }
 
 std::optional<std::string> readToggleHotkeyValue(const wchar_t* name) {
   auto value = readUserString(kToggleKey, name, 32);
-  if (value) *value = lowerAsciiNarrow(*value);
+  if (value) lowerAsciiString(*value);
   return value;
 }
 
@@ -202,30 +206,29 @@ bool KeyboardControl::setDefaultInputMethod() {
          (setByInputDll && state == DefaultInputMethodState::NotSet && !ran);
 }
 
-bool KeyboardControl::switchToVietnameseFromOtherKeyboard(SwitchHotkey switchKey, bool suspended,
-                                                          AppLanguagePort& apps) {
+bool KeyboardControl::switchToVietnameseFromOtherKeyboard(SwitchHotkey switchKey, bool suspended) {
   HWND foreground = GetForegroundWindow();
   if (!foreground) return false;
-  HWND root = GetAncestor(foreground, GA_ROOT);
   SwitchFromOtherKeyboard in;
   in.switchKey = switchKey;
   in.suspended = suspended;
   in.foreground = true;
-  in.marked = GetPropW(root ? root : foreground, kLangMark) != nullptr;
-  DWORD thread = GetWindowThreadProcessId(foreground, nullptr);
-  in.layoutLangId = thread ? layoutLangId(reinterpret_cast<uintptr_t>(GetKeyboardLayout(thread))) : 0;
+  in.marked = windowLangMark(foreground) != 0;
+  AppIdentity identity = identifyApp(foreground);
+  in.layoutLangId =
+      identity.threadId ? layoutLangId(reinterpret_cast<uintptr_t>(GetKeyboardLayout(identity.threadId))) : 0;
   if (!shouldRequestVietnamese(in)) return false;
   uint64_t vietnamese = firstVietnameseLayout(keyboards_.layouts());
   if (!vietnamese) {
     log_("Ctrl+Shift on another keyboard: no Vietnamese input language in the list");
     return false;
   }
-  std::string appKey = apps.identifyApp(foreground);
-  apps.writeAppLanguage(appKey, 1);
-  apps.exportAppLanguageFile();
-  bool posted = requestInputLanguage(foreground, reinterpret_cast<HKL>(static_cast<uintptr_t>(vietnamese)));
+  writeAppLanguage(identity, 1);
+  exportAppLanguageFile();
+  bool posted = postLanguageRequest(focusWindowOf(identity.threadId, foreground),
+                                    reinterpret_cast<HKL>(static_cast<uintptr_t>(vietnamese)));
   if (log_.on()) {
-    log_("Ctrl+Shift on another keyboard (lang " + std::to_string(in.layoutLangId) + ") in " + appKey +
+    log_("Ctrl+Shift on another keyboard (lang " + std::to_string(in.layoutLangId) + ") in " + identity.appKey +
          ": requested the Vietnamese input language" + (posted ? "" : " (post failed)"));
   }
   return posted;

@@ -60,17 +60,6 @@ struct KeyboardLog {
   }
 };
 
-// The per-application language memory, as the switch from another keyboard reaches it.
-class AppLanguagePort {
- public:
-  virtual ~AppLanguagePort() = default;
-  // The application key of a window ("conhost.exe" for consoles).
-  virtual std::string identifyApp(HWND window) = 0;
-  // Remembers the application as Vietnamese (1) or English (0).
-  virtual void writeAppLanguage(const std::string& appKey, int language) = 0;
-  virtual void exportAppLanguageFile() = 0;
-};
-
 // Asks the focus window of the window's GUI thread (or the window) to switch its input language.
 bool requestInputLanguage(HWND window, HKL layout);
 // One value under HKCU "Keyboard Layout\Toggle", ASCII-lowered; none when missing.
@@ -100,8 +89,9 @@ class KeyboardControl {
   bool queryTipProfile(bool& registered);
   bool activateKeyboardLayout(HKL layout);
   bool setDefaultInputMethod();
-  // The layouts come from the keyboard list (GetKeyboardLayoutList, 64 entries).
-  bool switchToVietnameseFromOtherKeyboard(SwitchHotkey switchKey, bool suspended, AppLanguagePort& apps);
+  // The layouts come from the keyboard list (GetKeyboardLayoutList, 64 entries); the
+  // application is remembered as Vietnamese in the per-application language memory.
+  bool switchToVietnameseFromOtherKeyboard(SwitchHotkey switchKey, bool suspended);
 
   app::KeyboardList& keyboards() { return keyboards_; }
   const KeyboardLog& log() const { return log_; }

@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include "app/ui_text.h"
+#include "core/app_language_list.h"
 #include "core/tip_identity.h"
 #include "core/utf.h"
 
@@ -53,7 +54,7 @@ std::vector<RunningProgram> runningPrograms() {
     RunningProgram program;
     program.fileName = toU16(entry.szExeFile);
     // Only the programs we look for need their path; opening every process is slow.
-    if (otherImeKindForExe(lowerAsciiNarrow(utf16ToUtf8(program.fileName)))) {
+    if (otherImeKindForExe(lowerAsciiNarrow(program.fileName))) {
       program.imagePath = imagePath(entry.th32ProcessID);
     }
     out.push_back(std::move(program));

@@ -118,6 +118,14 @@ TEST_F(LearningFeedTest, FirstWordOfAFieldIsLearnedAfterAFocusChange) {
   EXPECT_EQ(roundTrip(port.sent.at(0)), (std::vector<Observed>{{"chào", "", "", 1}, {"ban", "chào", "", 1}}));
 }
 
+TEST_F(LearningFeedTest, FirstWordAfterADeactivationIsLearned) {
+  typist.type("xin.");
+  feed.onDeactivate();
+  typist.type("chào ban ");
+  feed.onDeactivate();
+  EXPECT_EQ(roundTrip(port.sent.at(1)), (std::vector<Observed>{{"chào", "", "", 1}, {"ban", "chào", "", 1}}));
+}
+
 TEST_F(LearningFeedTest, AcceptedHintsChangeThePendingWord) {
   typist.type("toi hcoj ");
   CaretHint typo{CaretHintType::Typo, u"học", u"hcoj ", u"học ", true};

@@ -1,9 +1,11 @@
-// The typed-word packer: codes, the five-character cap, Backspace, and what ends a word.
+// The typed-word packer: codes, the five-character cap, Backspace, what ends a word, and the hook's decoding of its value.
 #include "tip/typed_word_packer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "core/typed_word.h"
 
 namespace sln::tip {
 namespace {
@@ -128,6 +130,29 @@ TEST(TypedWordPackerTest, MarkUnknownAndClear) {
   packer.clear();
   EXPECT_EQ(packer.markValue(), 0u);
   EXPECT_FALSE(packer.unknown());
+}
+
+TEST(TypedWordPackerTest, TheHookDecodesWhatWasPacked) {
+  struct Case {
+    std::u32string keys;
+    TypedWordStatus status;
+    std::u16string decoded;
+  } cases[] = {
+      {U"Viet", TypedWordStatus::Word, u"Viet"},
+      {U"zZ09a", TypedWordStatus::Word, u"zZ09a"},
+      {U"vieetj", TypedWordStatus::Unknown, u""},  // six keys do not fit
+      {U"ab\b", TypedWordStatus::Word, u"a"},      // \b: Backspace
+      {U"a\b", TypedWordStatus::None, u""},
+      {U"a[", TypedWordStatus::Unknown, u""},
+      {U"ab-", TypedWordStatus::None, u""},
+  };
+  for (const Case& c : cases) {
+    TypedWordPacker packer;
+    for (char32_t k : c.keys) packer.add(k == U'\b' ? kBackspace : character(k));
+    std::u16string decoded;
+    EXPECT_EQ(decodeTypedWord(packer.markValue(), decoded), c.status);
+    EXPECT_EQ(decoded, c.decoded);
+  }
 }
 
 }  // namespace

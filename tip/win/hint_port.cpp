@@ -7,7 +7,6 @@
 
 #include "core/debug_log.h"
 #include "core/tip_payloads.h"
-#include "core/utf.h"
 #include "tip/core_word_checks.h"
 #include "tip/win/com_ptr.h"
 #include "tip/win/edit_session.h"
@@ -124,25 +123,6 @@ class AsyncApplySession final : public EditSession {
   ITfContext* context_;
   HintApplyTicket ticket_;
 };
-
-// The host's file name in lower case, as the app-mode table and the editor list spell it.
-const std::string& hostExecutableName() {
-  static const std::string name = [] {
-    wchar_t path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::u16string file;
-    for (DWORD i = 0; i < length && i < MAX_PATH; ++i) {
-      wchar_t c = path[i];
-      if (c == L'\\' || c == L'/') {
-        file.clear();
-        continue;
-      }
-      file.push_back(static_cast<char16_t>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c));
-    }
-    return utf16ToUtf8(file);
-  }();
-  return name;
-}
 
 // Sends one session; the session's own reference is dropped either way.
 template <typename Session>
@@ -296,7 +276,7 @@ void PipelineCaretHints::applySwitches(const HintSwitches& switches) {
   settings.hintsOn = switches.hintsEnabled;
   settings.predictionOn = switches.prediction;
   settings.checks = coreHintWordChecks();
-  settings.hintsAllowedHere = hintsAllowedInApp(hostExecutableName(), settings.checks);
+  settings.hintsAllowedHere = hintsAllowedInApp(switches.hostExe, settings.checks);
   settings.retroAsHint = switches.retroOffers;
   settings.learnCapture = switches.learning && switches.prediction;
   settings.verbose = debugLogEnabled();

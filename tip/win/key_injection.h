@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include "core/injection_marker.h"
+
 namespace sln::tip {
 
-inline constexpr ULONG_PTR kInjectionMarker = 0x534C4E31;  // "SLN1" in dwExtraInfo
+inline constexpr ULONG_PTR kInjectionMarker = sln::kInjectionMarker;  // in dwExtraInfo
 
 class KeyInjector {
  public:

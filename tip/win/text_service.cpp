@@ -296,6 +296,7 @@ void TextService::applySettings(bool force) {
     hints.prediction = !secure && s.systemTextPrediction != 0;
     hints.learning = hints.prediction && s.learnWords != 0;
     hints.retroOffers = retroAsHint && (bits & option_bits::kWordHistory) != 0;
+    hints.hostExe = holder_.exeKey();
     hints_->applySwitches(hints);
 
     hotkeyKind_ = parseSwitchHotkey(s.switchHotkey);

@@ -12,6 +12,7 @@
 #include "core/key_event.h"
 #include "core/settings_record.h"
 #include "core/tip_payloads.h"
+#include "core/window_marks.h"
 #include "tip/field_kind.h"
 #include "tip/hint_pipeline.h"
 #include "tip/typed_word_packer.h"
@@ -33,11 +34,6 @@ HRESULT createTextService(IUnknown* outer, REFIID iid, void** out);
 inline constexpr TfClientId kNoClientId = 0;
 inline constexpr DWORD kNoCookie = TF_INVALID_COOKIE;
 inline constexpr uint8_t kNoPostedState = 255;
-inline constexpr wchar_t kLangMarkProperty[] = L"Selvarine.Lang";
-inline constexpr wchar_t kTypedWordProperty[] = L"Selvarine.TypedWord";
-inline constexpr wchar_t kSuspendProperty[] = L"Selvarine.Suspend";
-inline constexpr wchar_t kDirectOnProperty[] = L"Selvarine.DirectOn";
-inline constexpr wchar_t kNoDirectProperty[] = L"Selvarine.NoDirect";
 
 // The time-outs of the sends to the app.
 inline constexpr UINT kSelectionSendTimeoutMs = 1000;  // SLS1

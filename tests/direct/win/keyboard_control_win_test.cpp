@@ -151,19 +151,22 @@ TEST_F(KeyboardControlWinTest, RealCallsFailQuietlyWhereWindowsPiecesAreMissing)
   EXPECT_FALSE(real.systemDirectory().empty());
 }
 
-class RecordingApps : public direct::AppLanguagePort {
- public:
-  std::vector<std::string> calls;
-  std::string identifyApp(HWND) override { return "tests_direct.exe"; }
-  void writeAppLanguage(const std::string& key, int language) override {
-    calls.push_back("write " + key + " " + std::to_string(language));
+// The remembered language of this test program; -1 when none is stored.
+int storedLanguage() {
+  DWORD value = 0, size = sizeof(value);
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Selvarine\\AppLanguage", L"tests_direct.exe", RRF_RT_REG_DWORD,
+                   nullptr, &value, &size) != ERROR_SUCCESS) {
+    return -1;
   }
-  void exportAppLanguageFile() override { calls.push_back("export"); }
-};
+  return static_cast<int>(value);
+}
 
 class SwitchWindowTest : public KeyboardControlWinTest {
  protected:
   void SetUp() override {
+    wchar_t saved[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH) < MAX_PATH) savedLocal = saved;
+    SetEnvironmentVariableW(L"LOCALAPPDATA", local.path().c_str());
     window = CreateWindowExW(0, L"STATIC", L"other keyboard", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_TRUE(window);
@@ -177,6 +180,7 @@ class SwitchWindowTest : public KeyboardControlWinTest {
   }
   void TearDown() override {
     if (window) DestroyWindow(window);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", savedLocal.empty() ? nullptr : savedLocal.c_str());
   }
   // The input-language request waiting for the window, or 0.
   uint64_t takeRequest() {
@@ -187,32 +191,34 @@ class SwitchWindowTest : public KeyboardControlWinTest {
     }
     return requested;
   }
+  TempFolder local;
+  std::wstring savedLocal;
   HWND window = nullptr;
   uint64_t layout = 0;
-  RecordingApps apps;
 };
 
 TEST_F(SwitchWindowTest, CtrlShiftOnAnotherKeyboardRequestsVietnamese) {
   keyboards.layoutList = {layout, 0xF0C0042A, 0x042A042A};
-  EXPECT_TRUE(control.switchToVietnameseFromOtherKeyboard(SwitchHotkey::CtrlShift, false, apps));
+  EXPECT_TRUE(control.switchToVietnameseFromOtherKeyboard(SwitchHotkey::CtrlShift, false));
   EXPECT_EQ(takeRequest(), 0xF0C0042Au);
-  EXPECT_EQ(apps.calls, (std::vector<std::string>{"write tests_direct.exe 1", "export"}));
+  EXPECT_EQ(storedLanguage(), 1);
+  EXPECT_NE(GetFileAttributesW(local.file(L"Selvarine\\applang.txt").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(lines.back(), "Ctrl+Shift on another keyboard (lang " + std::to_string(layout & 0xFFFF) +
                               ") in tests_direct.exe: requested the Vietnamese input language");
 }
 
 TEST_F(SwitchWindowTest, NothingHappensWhereTheTextServiceOrAnotherKeyDecides) {
   keyboards.layoutList = {layout, 0x042A042A};
-  EXPECT_FALSE(control.switchToVietnameseFromOtherKeyboard(SwitchHotkey::AltZ, false, apps));
-  EXPECT_FALSE(control.switchToVietnameseFromOtherKeyboard(SwitchHotkey::CtrlShift, true, apps));
+  EXPECT_FALSE(control.switchToVietnameseFromOtherKeyboard(SwitchHotkey::AltZ, false));
+  EXPECT_FALSE(control.switchToVietnameseFromOtherKeyboard(SwitchHotkey::CtrlShift, true));
   SetPropW(window, L"Selvarine.Lang", reinterpret_cast<HANDLE>(1));
-  EXPECT_FALSE(control.switchToVietnameseFromOtherKeyboard(SwitchHotkey::CtrlShift, false, apps));
+  EXPECT_FALSE(control.switchToVietnameseFromOtherKeyboard(SwitchHotkey::CtrlShift, false));
   RemovePropW(window, L"Selvarine.Lang");
   keyboards.layoutList = {layout};
-  EXPECT_FALSE(control.switchToVietnameseFromOtherKeyboard(SwitchHotkey::CtrlShift, false, apps));
+  EXPECT_FALSE(control.switchToVietnameseFromOtherKeyboard(SwitchHotkey::CtrlShift, false));
   EXPECT_EQ(lines.back(), "Ctrl+Shift on another keyboard: no Vietnamese input language in the list");
   EXPECT_EQ(takeRequest(), 0u);
-  EXPECT_TRUE(apps.calls.empty());
+  EXPECT_EQ(storedLanguage(), -1);
 
   EXPECT_FALSE(direct::requestInputLanguage(window, nullptr));
   EXPECT_FALSE(direct::requestInputLanguage(nullptr, reinterpret_cast<HKL>(0x04090409)));

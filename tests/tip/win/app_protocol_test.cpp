@@ -15,6 +15,7 @@
 #include "tests/tip/host/fake_app.h"
 #include "tests/tip/host/environment_value.h"
 #include "tests/tip/host/fakes.h"
+#include "tests/tip/host/service_profile.h"
 #include "tests/tip/host/tip_dll.h"
 #include "tests/tip/host/tsf_host.h"
 #include "tests/tip/host/wine_environment.h"
@@ -45,11 +46,6 @@ void pump() {
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
 
-std::wstring installedAppPath() {
-  std::wstring dll = ownModulePath();
-  std::u16string app = installedAppImage(std::u16string(dll.begin(), dll.end()));
-  return std::wstring(app.begin(), app.end());
-}
 
 // The hint pipeline's side of the window, as a recorder. It takes an SLH2 as the pipeline
 // does: once for the awaited job, until the posted reply was handled.
@@ -87,21 +83,8 @@ class RecordingHints final : public CaretHintPort {
 class AppProtocolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The debug log picks its file once per process: every text-service fixture uses the
-    // same folder name, so the file stays where the tests read it.
-    folder_ = host::makeTempFolder(L"tsvc");
-    for (const wchar_t* sub : {L"\\Selvarine", L"\\profile", L"\\profile\\AppData", L"\\profile\\AppData\\Local",
-                               L"\\profile\\AppData\\Local\\Selvarine"}) {
-      CreateDirectoryW((folder_ + sub).c_str(), nullptr);
-    }
-    local_ = std::make_unique<EnvironmentValue>(L"LOCALAPPDATA", folder_);
-    profile_ = std::make_unique<EnvironmentValue>(L"USERPROFILE", folder_ + L"\\profile");
     RegDeleteTreeW(HKEY_CURRENT_USER, kAppLanguageKey);
-    // The fake app passes for the installed one: Selvarine.exe beside our module, medium.
-    platform_.windowOwners[app_.window()] = kAppProcess;
-    platform_.images[kAppProcess] = installedAppPath();
-    platform_.integrity[0] = kMediumIntegrityRid;
-    platform_.integrity[kAppProcess] = kMediumIntegrityRid;
+    host::trustAsInstalledApp(platform_, app_.window(), kAppProcess);
     holder_ = std::make_unique<SettingsHolder>(platform_);
     host_ = std::make_unique<TsfHost>();
     pump();  // a thread that left its queue alone for 5 s counts as hung to the app's sends
@@ -112,21 +95,10 @@ class AppProtocolTest : public ::testing::Test {
     setDebugLogEnabled(false);
     host_.reset();
     holder_.reset();
-    local_.reset();
-    profile_.reset();
     RegDeleteTreeW(HKEY_CURRENT_USER, kAppLanguageKey);
-    host::removeTree(folder_);
   }
 
-  void writeSettings(const SettingsRecord& record) {
-    std::vector<uint8_t> bytes;
-    (void)writeSettingsBinary(record, bytes);
-    HANDLE file = CreateFileW((folder_ + L"\\Selvarine\\settings.bin").c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-  }
+  void writeSettings(const SettingsRecord& record) { user_.writeSettings(record); }
 
   HostContext* activate(const std::u16string& text = u"", HostProfile profile = {}, DWORD flags = 0) {
     document_ = host_->addDocument(profile, text);
@@ -163,13 +135,9 @@ class AppProtocolTest : public ::testing::Test {
     return found;
   }
 
-  std::string log() {
-    flushLogRepeats();
-    return host::readFileUtf8(folder_ + L"\\profile\\AppData\\Local\\Selvarine\\debug.log");
-  }
+  std::string log() { return user_.log(); }
 
-  std::wstring folder_;
-  std::unique_ptr<EnvironmentValue> local_, profile_;
+  host::ServiceProfile user_;
   FakeApp app_;
   FakeTipPlatform platform_;
   std::unique_ptr<SettingsHolder> holder_;
@@ -463,7 +431,7 @@ TEST_F(AppProtocolTest, ResultsFromAnotherWindowOrProcessAreRefused) {
   };
   for (auto& impostor : impostors) {
     SCOPED_TRACE(impostor.first);
-    platform_.images[kAppProcess] = installedAppPath();
+    platform_.images[kAppProcess] = host::installedAppImagePath();
     platform_.integrity[kAppProcess] = kMediumIntegrityRid;
     impostor.second();
     // A new process behind the window: the cached verdict does not carry over.

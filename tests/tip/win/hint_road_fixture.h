@@ -14,6 +14,7 @@
 #include "tests/tip/host/environment_value.h"
 #include "tests/tip/host/fake_app.h"
 #include "tests/tip/host/fakes.h"
+#include "tests/tip/host/service_profile.h"
 #include "tests/tip/host/tsf_host.h"
 #include "tests/tip/host/wine_environment.h"
 #include "tip/core_typing_session.h"
@@ -42,26 +43,11 @@ inline void pumpHintThread() {
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
 
-inline std::wstring installedAppImagePath() {
-  std::wstring dll = ownModulePath();
-  std::u16string app = installedAppImage(std::u16string(dll.begin(), dll.end()));
-  return std::wstring(app.begin(), app.end());
-}
 
 class HintRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = host::makeTempFolder(L"tsvc");
-    for (const wchar_t* sub : {L"\\Selvarine", L"\\profile", L"\\profile\\AppData", L"\\profile\\AppData\\Local",
-                               L"\\profile\\AppData\\Local\\Selvarine"}) {
-      CreateDirectoryW((folder_ + sub).c_str(), nullptr);
-    }
-    local_ = std::make_unique<EnvironmentValue>(L"LOCALAPPDATA", folder_);
-    profile_ = std::make_unique<EnvironmentValue>(L"USERPROFILE", folder_ + L"\\profile");
-    platform_.windowOwners[app_.window()] = kHintAppProcess;
-    platform_.images[kHintAppProcess] = installedAppImagePath();
-    platform_.integrity[0] = kMediumIntegrityRid;
-    platform_.integrity[kHintAppProcess] = kMediumIntegrityRid;
+    host::trustAsInstalledApp(platform_, app_.window(), kHintAppProcess);
     holder_ = std::make_unique<SettingsHolder>(platform_);
     moduleObjects_ = moduleObjectCount();
     pumpHintThread();
@@ -72,9 +58,6 @@ class HintRoadTest : public ::testing::Test {
     EXPECT_EQ(moduleObjectCount(), moduleObjects_);
     setDebugLogEnabled(false);
     holder_.reset();
-    local_.reset();
-    profile_.reset();
-    host::removeTree(folder_);
   }
 
   // Hints on as a user has them: maths, numbers, typos, tones, dates and prediction.
@@ -86,25 +69,23 @@ class HintRoadTest : public ::testing::Test {
     return record;
   }
 
+  // flags: the activation flags (console, secure desktop). parent: the field is a
+  // transitory child of a document of that profile.
   HostContext* start(const SettingsRecord& record = hintSettings(), HostProfile profile = {},
-                     host::HostOptions options = {}) {
-    std::vector<uint8_t> bytes;
-    (void)writeSettingsBinary(record, bytes);
-    HANDLE file = CreateFileW((folder_ + L"\\Selvarine\\settings.bin").c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+                     host::HostOptions options = {}, DWORD flags = 0, const HostProfile* parent = nullptr) {
+    user_.writeSettings(record);
     TsfHost::resetKeyState();
     host_ = std::make_unique<TsfHost>(options);
+    parent_ = parent != nullptr ? host_->addDocument(*parent, u"") : nullptr;
     document_ = host_->addDocument(profile, u"");
+    if (parent_ != nullptr) host_->setTransitoryParent(document_, parent_);
     host_->focus(document_);
     auto hints = std::make_unique<PipelineCaretHints>();
     hints_ = hints.get();
     service_ = TextService::create(*holder_, std::make_unique<CoreTypingSession>(), std::move(hints));
     EXPECT_NE(service_, nullptr);
     hints_->setService(service_);
-    EXPECT_EQ(host_->activate(service_, 0), S_OK);
+    EXPECT_EQ(host_->activate(service_, flags), S_OK);
     // The field's caret, for the hint's place.
     CreateCaret(host_->window(document_), nullptr, 2, 18);
     SetCaretPos(30, 40);
@@ -184,10 +165,7 @@ class HintRoadTest : public ::testing::Test {
 
   std::u16string text(HostContext* context) { return context->document().text; }
 
-  std::string log() {
-    flushLogRepeats();
-    return host::readFileUtf8(folder_ + L"\\profile\\AppData\\Local\\Selvarine\\debug.log");
-  }
+  std::string log() { return user_.log(); }
 
   // The app answers the jobs of one kind with this text, the others with nothing.
   void answerWith(const std::u16string& reply, uint32_t kind = kSuggestTypo) {
@@ -204,13 +182,13 @@ class HintRoadTest : public ::testing::Test {
     return found;
   }
 
-  std::wstring folder_;
-  std::unique_ptr<EnvironmentValue> local_, profile_;
+  host::ServiceProfile user_;
   FakeApp app_;
   FakeTipPlatform platform_;
   std::unique_ptr<SettingsHolder> holder_;
   std::unique_ptr<TsfHost> host_;
   HostDocumentMgr* document_ = nullptr;
+  HostDocumentMgr* parent_ = nullptr;  // the field's transitory parent, when it has one
   TextService* service_ = nullptr;
   PipelineCaretHints* hints_ = nullptr;
   LONG moduleObjects_ = 0;

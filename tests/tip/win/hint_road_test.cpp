@@ -156,7 +156,9 @@ TEST_F(HintRoadTest, DeactivateWithAJobInFlightLeavesNothingHeld) {
     app_.setAnswers({});
     type(context, step == 2 ? u"7*7=" : u"toi hcoj ");
     if (step >= 1) wait(100);
-    if (step == 2) ASSERT_TRUE(waitForHint());
+    if (step == 2) {
+      ASSERT_TRUE(waitForHint());
+    }
     finish();  // the host reports every reference left behind
   }
 }

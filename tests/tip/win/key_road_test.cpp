@@ -361,7 +361,9 @@ TEST_F(KeyRoadTest, WindowClassesChooseTheWayOfTyping) {
     platform_.ownImage = L"C:\\Office\\WINWORD.EXE";
     HostContext* context = start(0, ribbon);
     type(context, u"a");
-    if (holder_->exeKey() == "winword.exe") EXPECT_NE(service_->heldComposition(), nullptr);
+    if (holder_->exeKey() == "winword.exe") {
+      EXPECT_NE(service_->heldComposition(), nullptr);
+    }
   }
 }
 
