@@ -1,6 +1,8 @@
 // The keyboard list read from Windows; every failure reads as "nothing there".
 #include "app/win/keyboard_list_win.h"
 
+#include "app/win/profile_manager_win.h"
+
 #include <windows.h>
 
 #include <msctf.h>
@@ -22,18 +24,14 @@ using ProfileFn = std::function<void(const TF_INPUTPROCESSORPROFILE&, ITfInputPr
 // Runs fn over every profile of one language, with the older profiles interface when there is
 // one; false when the profile manager or the enumeration is not there (Wine has neither).
 bool forEachProfile(LANGID lang, const ProfileFn& fn) {
-  HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   bool ok = false;
-  ITfInputProcessorProfileMgr* manager = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_TF_InputProcessorProfiles, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_ITfInputProcessorProfileMgr, reinterpret_cast<void**>(&manager))) &&
-      manager) {
+  withProfileManager([&](ITfInputProcessorProfileMgr& manager) {
     ITfInputProcessorProfiles* older = nullptr;
-    if (FAILED(manager->QueryInterface(IID_ITfInputProcessorProfiles, reinterpret_cast<void**>(&older)))) {
+    if (FAILED(manager.QueryInterface(IID_ITfInputProcessorProfiles, reinterpret_cast<void**>(&older)))) {
       older = nullptr;
     }
     IEnumTfInputProcessorProfiles* profiles = nullptr;
-    if (SUCCEEDED(manager->EnumProfiles(lang, &profiles)) && profiles) {
+    if (SUCCEEDED(manager.EnumProfiles(lang, &profiles)) && profiles) {
       ok = true;
       TF_INPUTPROCESSORPROFILE profile;
       ULONG fetched = 0;
@@ -41,9 +39,7 @@ bool forEachProfile(LANGID lang, const ProfileFn& fn) {
       profiles->Release();
     }
     if (older) older->Release();
-    manager->Release();
-  }
-  if (SUCCEEDED(init)) CoUninitialize();
+  });
   return ok;
 }
 

@@ -1,8 +1,7 @@
 // The keyboard list, default input method, switch request and hotkeys on Windows.
 #include "direct/win/keyboard_control_win.h"
 
-#include <msctf.h>
-
+#include "app/win/profile_manager_win.h"
 #include "core/app_language_list.h"
 #include "core/utf.h"
 #include "direct/win/app_language_win.h"
@@ -79,16 +78,10 @@ bool WinKeyboardPlatform::activateProfile(DWORD profileType, LANGID langId, cons
                                           const std::wstring& profile, HKL layout, DWORD flags) {
   GUID clsidValue, profileValue;
   if (!parseGuid(clsid, clsidValue) || !parseGuid(profile, profileValue)) return false;
-  HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   bool ok = false;
-  ITfInputProcessorProfileMgr* manager = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_TF_InputProcessorProfiles, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_ITfInputProcessorProfileMgr, reinterpret_cast<void**>(&manager))) &&
-      manager) {
-    ok = SUCCEEDED(manager->ActivateProfile(profileType, langId, clsidValue, profileValue, layout, flags));
-    manager->Release();
-  }
-  if (SUCCEEDED(init)) CoUninitialize();
+  app::withProfileManager([&](ITfInputProcessorProfileMgr& manager) {
+    ok = SUCCEEDED(manager.ActivateProfile(profileType, langId, clsidValue, profileValue, layout, flags));
+  });
   return ok;
 }
 

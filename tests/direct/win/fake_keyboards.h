@@ -3,12 +3,15 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "app/keyboard_list.h"
 #include "direct/win/keyboard_control_win.h"
 #include "direct/win/other_input_methods_win.h"
+#include "tests/support/win/wine_driver.h"
 
 namespace sln::test {
 
@@ -84,6 +87,17 @@ class FakeDialogShell : public direct::DialogShell {
     calls.push_back("open " + narrowText(file) + (parameters.empty() ? "" : " " + narrowText(parameters)));
   }
   std::vector<std::u16string> messages;
+};
+
+// A private current user, the recording platform and list, and the control over them.
+class KeyboardFixture : public ::testing::Test {
+ protected:
+  PrivateUser user;
+  FakeKeyboardPlatform platform;
+  FakeKeyboardList keyboards;
+  std::vector<std::string> lines;
+  direct::KeyboardControl control{platform, keyboards,
+                                  {[] { return true; }, [this](const std::string& l) { lines.push_back(l); }}};
 };
 
 }  // namespace sln::test

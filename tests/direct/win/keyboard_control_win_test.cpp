@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "fake_keyboards.h"
-#include "tests/support/win/wine_driver.h"
 
 namespace sln::test {
 namespace {
@@ -24,15 +23,7 @@ void setOverride(const wchar_t* value) {
   setUserString(L"Control Panel\\International\\User Profile", L"InputMethodOverride", value);
 }
 
-class KeyboardControlWinTest : public ::testing::Test {
- protected:
-  PrivateUser user;
-  FakeKeyboardPlatform platform;
-  FakeKeyboardList keyboards;
-  std::vector<std::string> lines;
-  direct::KeyboardControl control{platform, keyboards,
-                                  {[] { return true; }, [this](const std::string& l) { lines.push_back(l); }}};
-};
+using KeyboardControlWinTest = KeyboardFixture;
 
 TEST_F(KeyboardControlWinTest, HotkeysAreReadFromTheToggleKey) {
   EXPECT_EQ(direct::readWindowsInputHotkeys(), 0x0201);  // nothing written: Windows' defaults

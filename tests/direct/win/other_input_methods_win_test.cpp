@@ -6,7 +6,6 @@
 
 #include "app/ui_text.h"
 #include "fake_keyboards.h"
-#include "tests/support/win/wine_driver.h"
 
 namespace sln::test {
 namespace {
@@ -26,17 +25,11 @@ app::KeyboardRecord windowsVietnamese() {
   return r;
 }
 
-class OtherInputMethodsWinTest : public ::testing::Test {
+class OtherInputMethodsWinTest : public KeyboardFixture {
  protected:
   void SetUp() override { app::uiEnglish = true; }
   void TearDown() override { app::uiEnglish = false; }
   std::u16string text(size_t id) { return app::uiText(id); }
-  PrivateUser user;
-  FakeKeyboardPlatform platform;
-  FakeKeyboardList keyboards;
-  std::vector<std::string> lines;
-  direct::KeyboardControl control{platform, keyboards,
-                                  {[] { return true; }, [this](const std::string& l) { lines.push_back(l); }}};
   FakeDialogShell shell;
 };
 
