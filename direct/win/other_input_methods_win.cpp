@@ -81,12 +81,14 @@ bool removeWindowsVietnameseKeyboards(const std::vector<OtherInputMethodEntry>& 
   for (const std::string& id : ids) {
     bool done = control.installLayoutOrTip(id, kInstallUninstall);
     all = all && done;
-    control.log()("remove Windows Vietnamese keyboard " + id + (done ? ": done" : ": failed"));
+    if (control.log().on()) control.log()("remove Windows Vietnamese keyboard " + id + (done ? ": done" : ": failed"));
   }
   bool isDefault = control.setDefaultInputMethod();
   bool selected = control.enableTipProfile();
-  control.log()(std::string("after removal: ") + (isDefault ? "default" : "default failed") +
-                (selected ? ", selected" : ", select failed"));
+  if (control.log().on()) {
+    control.log()(std::string("after removal: ") + (isDefault ? "default" : "default failed") +
+                  (selected ? ", selected" : ", select failed"));
+  }
   return all;
 }
 
