@@ -42,14 +42,6 @@ std::string inputTipWithHexPrefix() { return "0x" + tipInputString(); }
 
 std::string inputTipForPowerShell() { return tipInputString(); }
 
-std::string tipProfileRegistryKey() { return "SOFTWARE\\Microsoft\\CTF\\TIP\\" + narrow(kTipClsidText); }
-
-std::string tipLanguageProfileKey() {
-  char lang[16];
-  std::snprintf(lang, sizeof(lang), "0x%08x", static_cast<unsigned>(kVietnameseLangId));
-  return tipProfileRegistryKey() + "\\LanguageProfile\\" + lang + "\\" + narrow(kTipProfileGuidText);
-}
-
 std::string powershellOverrideArguments(std::string_view inputTip) {
   // The text goes into a PowerShell string inside a quoted command line: nothing may end either.
   if (inputTip.find_first_of("'\"`$\r\n") != std::string_view::npos) return {};

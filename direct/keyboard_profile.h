@@ -21,10 +21,6 @@ std::string tipInputString();
 std::string inputTipWithHexPrefix();
 // "042A:{CLSID}{profile}", for the PowerShell cmdlet and InputMethodOverride.
 std::string inputTipForPowerShell();
-// "SOFTWARE\Microsoft\CTF\TIP\{CLSID}".
-std::string tipProfileRegistryKey();
-// The profile key under it, where the profile's IconIndex lives.
-std::string tipLanguageProfileKey();
 // The cmdlet's arguments, after the quoted path of powershell.exe. The input string is
 // put between apostrophes, so one that holds an apostrophe or a quotation mark gives "".
 std::string powershellOverrideArguments(std::string_view inputTip);

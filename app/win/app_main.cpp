@@ -9,6 +9,7 @@
 #include "app/app_paths.h"
 #include "app/app_version.h"
 #include "app/ui_text.h"
+#include "app/updater.h"
 #include "app/win/app_window.h"
 #include "app/win/settings_store_win.h"
 #include "core/debug_log.h"
@@ -264,7 +265,7 @@ int runApp(HINSTANCE instance, const std::vector<std::u16string>& args, AppParts
   if (parts.autoUpdateCheck()) {
     uint64_t last = readSettingQword(store, u"lastAutoUpdateCheckAt", 0);
     uint64_t now = static_cast<uint64_t>(std::time(nullptr));
-    if (!(now >= last && now - last < 86400)) parts.startAutoUpdateCheck();
+    if (updateCheckDue(now, last)) parts.startAutoUpdateCheck();
   }
 
   controller.idleRetries = 0;

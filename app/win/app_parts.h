@@ -22,6 +22,7 @@
 namespace sln::app {
 
 struct AppTray;
+class Updater;
 
 // Process-wide state of one run, owned by the UI thread.
 struct AppRuntime {
@@ -117,7 +118,7 @@ class DefaultAppParts : public AppParts {
   bool typingSuspended() override { return false; }
   void openSettingsWindow(int) override {}
   void refreshSettingsWindow() override {}
-  void startManualUpdateCheck() override {}
+  void startManualUpdateCheck() override;
   void hookHandover(bool, bool) override {}
   void textToolStatus(uint64_t lParam) override { textTools().onTextToolStatus(lParam); }
   std::string appKeyOfProcess(uint32_t processId) override;
@@ -142,8 +143,8 @@ class DefaultAppParts : public AppParts {
   bool logEnabled() override;
   void log(std::string_view component, std::string_view text) override;
 
-  int runOneShotMode(const StartupOptions&) override { return 0; }
-  void runPerUserSetup(uint32_t) override {}
+  int runOneShotMode(const StartupOptions& options) override;
+  void runPerUserSetup(uint32_t source) override;
   void loadSettings() override;
   bool gameModeOn() override { return settings_.gameMode != 0; }
   void clearGameMode() override { settings_.gameMode = 0; }
@@ -168,12 +169,12 @@ class DefaultAppParts : public AppParts {
   void watchTextPrediction() override;
   void exportAppLanguageFileAtStart() override {}
   void showWelcome() override {}
-  void startAutoUpdateCheck() override {}
+  void startAutoUpdateCheck() override;
   bool settingsOrWelcomeOpen() override { return false; }
   bool textToolBusy() override { return textTools_ && textTools_->busy(); }
   bool preTranslateMessage(MSG&) override { return false; }
   bool filterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-  void onUpdateResult(UINT, WPARAM, LPARAM) override {}
+  void onUpdateResult(UINT message, WPARAM wParam, LPARAM lParam) override;
   void onTextPredictionChanged() override;
   void onTrayRetryTimer() override;
   void showMessage(uint32_t textId, bool warning) override;
@@ -189,6 +190,10 @@ class DefaultAppParts : public AppParts {
   LearnedWordsStore& learnedWords();
   // The user's keyboard list as the report reads it.
   virtual KeyboardList& keyboardList();
+  // The updater, made on first use.
+  Updater& updater();
+  // Takes the text service's keyboard out of the user's list (clean-up at uninstall).
+  virtual bool removeKeyboard() { return false; }
 
  protected:
   SettingsRecord settings_;
@@ -197,6 +202,7 @@ class DefaultAppParts : public AppParts {
   std::unique_ptr<WinLearnedWordsPlatform> learnedPlatform_;
   std::unique_ptr<LearnedWordsStore> learnedWords_;
   std::unique_ptr<KeyboardList> keyboards_;
+  std::unique_ptr<Updater> updater_;
   DiagnosticsLog diagnosticsLog_;
   bool logActiveWithoutController_ = false;
 };

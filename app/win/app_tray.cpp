@@ -4,6 +4,7 @@
 #include "app/app_controller.h"
 #include "app/settings_store.h"
 #include "app/win/switch_toast.h"
+#include "app/win/updater_win.h"
 
 namespace sln::app {
 

@@ -17,6 +17,7 @@ class SelvarineParts : public sln::app::DefaultAppParts {
     return state;
   }
   bool addKeyboard() override { return control().installTipProfile(); }
+  bool removeKeyboard() override { return control().uninstallTipProfile(); }
   bool makeKeyboardDefault() override { return control().setDefaultInputMethod(); }
   bool selectKeyboard() override { return control().enableTipProfile(); }
   uint64_t pickFallbackLayout(bool preferPrevious) override {

@@ -11,9 +11,6 @@ TEST(KeyboardProfileTest, InputStringsAndKeysNameOurProfile) {
   EXPECT_EQ(tipInputString(), tip);
   EXPECT_EQ(inputTipWithHexPrefix(), "0x" + tip);
   EXPECT_EQ(inputTipForPowerShell(), tip);
-  EXPECT_EQ(tipLanguageProfileKey(),
-            "SOFTWARE\\Microsoft\\CTF\\TIP\\{A93425B6-980D-4BB2-83C4-2DA555A30D85}\\LanguageProfile\\0x0000042a\\"
-            "{A4D93021-292F-4C97-97A1-45F50D970649}");
   EXPECT_EQ(powershellOverrideArguments(tip),
             "-NoProfile -NonInteractive -WindowStyle Hidden -Command \"Set-WinDefaultInputMethodOverride -InputTip '" +
                 tip + "'\"");
