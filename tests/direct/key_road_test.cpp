@@ -253,6 +253,33 @@ TEST(KeyRoadTest, BackspaceReopensTheLastWord) {
   EXPECT_EQ(road.field, u"vi\u1EBFt ");
 }
 
+// A shortcut or a function key acts on the corrected text: it goes out behind the waiting chunks.
+TEST(KeyRoadTest, KeyWhileChunksWaitGoesOutWithThem) {
+  for (const uint16_t vk : {uint16_t('C'), uint16_t(0x74)}) {  // Ctrl+C, F5
+    FakeRoad road;
+    road.sunAwt = true;
+    road.type(U"viee");
+    EXPECT_TRUE(road.logged("split correction: 1 backspaces, 1 units, 1 chunk(s) waiting, key class 0"));
+    ASSERT_TRUE(road.pending.waiting());
+    EXPECT_EQ(road.field, u"vi");
+    RoadKey key;
+    key.pressed.virtualKey = vk;
+    key.modifiers.ctrl = vk == 'C' ? 1 : 0;
+    KeyRoadState state{road.session, road.recent, road.model, road.breaker, road.pending, road.wordStartSeen,
+                       true,         false,       true};
+    const size_t sends = road.sends.size();
+    EXPECT_EQ(directKeyRoad(state, road, road, key), HookAction::Swallow) << vk;
+    ASSERT_EQ(road.sends.size(), sends + 1);
+    const KeyInputs& last = road.sends.back();
+    ASSERT_EQ(last.size(), 4u);
+    EXPECT_EQ(last[0], (KeyInput{0, u'\u00EA', key_flags::kUnicode}));
+    EXPECT_EQ(last[2].virtualKey, vk);
+    EXPECT_EQ(last[3].virtualKey, vk);
+    EXPECT_FALSE(road.pending.waiting());
+    EXPECT_EQ(road.field, u"vi\u00EA");
+  }
+}
+
 TEST(KeyRoadTest, OffOrOtherSyntheticInputPassesAndForgets) {
   FakeRoad road;
   road.type(U"vie");
