@@ -1,6 +1,10 @@
 // Connects the settings window to the app window's controller and timers.
 #include "settingsui/win/settings_app_parts.h"
 
+#include <shellapi.h>
+
+#include <string>
+
 namespace sln::settingsui {
 
 void SettingsAppParts::openSettingsWindow(int page) {
@@ -25,6 +29,25 @@ void SettingsAppParts::settingsWindowClosed() {
   if (!runtime || !runtime->window) return;
   if (runtime->controller) runtime->controller->idleRetries = 0;
   SetTimer(runtime->window, app::kIdleTrimTimer, app::kIdleTrimDelayMs, nullptr);
+}
+
+void SettingsAppParts::settingsAction(uint32_t controlId) {
+  if (controlId == 5000) startManualUpdateCheck();
+}
+
+void SettingsAppParts::setProfileIcon(const char* value) {
+  wchar_t exe[MAX_PATH] = {};
+  if (GetModuleFileNameW(nullptr, exe, MAX_PATH) == 0) return;
+  std::wstring arguments = L"--set-profile-icon ";
+  for (const char* c = value; *c; ++c) arguments += static_cast<wchar_t>(*c);  // the values are ASCII
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof(info);
+  info.hwnd = settingsFrameWindow();
+  info.lpVerb = L"runas";
+  info.lpFile = exe;
+  info.lpParameters = arguments.c_str();
+  info.nShow = SW_HIDE;
+  ShellExecuteExW(&info);  // a refused elevation leaves the stored choice and the Windows icon as they are
 }
 
 }  // namespace sln::settingsui

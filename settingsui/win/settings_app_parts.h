@@ -17,6 +17,8 @@ class SettingsAppParts : public app::DefaultAppParts, public SettingsWindowHost 
   void saveAndApplySettings() override;
   void fillPageContext(uint32_t page, SettingsPageContext& context) override;
   void settingsWindowClosed() override;
+  void settingsAction(uint32_t controlId) override;
+  void setProfileIcon(const char* value) override;
 };
 
 }  // namespace sln::settingsui

@@ -21,7 +21,9 @@
 #include "app/win/gdi_counter.h"
 #include "app/win/switch_toast.h"
 #include "core/settings_record.h"
+#include "core/utf.h"
 #include "settingsui/settings_layout.h"
+#include "settingsui/settings_lists.h"
 #include "sln_version.h"
 
 namespace sln::settingsui {
@@ -641,7 +643,7 @@ void drawButton(const DRAWITEMSTRUCT& di) {
     bool tile = look >= 10;
     float radius = static_cast<float>(px(tile ? 6 : 4));
     const std::string& icon = s.host ? s.host->settings().menuIcon : std::string();
-    uint32_t selected = icon == "vi" ? 4 : icon == "star" ? 1 : icon == "flag" ? 2 : icon == "logo" ? 3 : 0;
+    uint32_t selected = menuIconPosition(icon);
     bool chosen = tile && look - 10 == selected;
     roundRect(mem, rc, radius, fill, true, chosen ? p.accent : outline, 1.f);
     if (chosen) {
@@ -687,9 +689,6 @@ void onSwitch(uint32_t id, HWND control) {
 void onCombo(uint32_t id, int selection) {
   if (selection < 0 || state().refreshing) return;
   SettingsRecord& r = state().host->settings();
-  static const char* const kSwitchHotkeys[] = {"ctrl-shift", "win-space", "alt-z", "off"};
-  static const char* const kAddTones[] = {"off", "ctrl-alt-t", "ctrl-shift-t", "win-alt-t"};
-  static const char* const kGameMode[] = {"off", "ctrl-alt-g", "ctrl-shift-alt-g"};
   size_t sel = static_cast<size_t>(selection);
   switch (id) {
     case 2000:
@@ -699,7 +698,7 @@ void onCombo(uint32_t id, int selection) {
       break;
     case 2001:
       if (sel > 3) return;
-      r.switchHotkey = kSwitchHotkeys[sel];
+      r.switchHotkey = kSwitchHotkeyValues[sel];
       save();
       postFrame(SettingsRethemeMessage);
       break;
@@ -711,12 +710,12 @@ void onCombo(uint32_t id, int selection) {
       break;
     case 2004:
       if (sel > 3) return;
-      r.addTonesHotkey = kAddTones[sel];
+      r.addTonesHotkey = kAddTonesHotkeyValues[sel];
       save();
       break;
     case 2005:
       if (sel > 2) return;
-      r.gameModeHotkey = kGameMode[sel];
+      r.gameModeHotkey = kGameModeHotkeyValues[sel];
       save();
       break;
     case 2006:
@@ -732,11 +731,117 @@ void onCombo(uint32_t id, int selection) {
   }
 }
 
-int indexOf(const std::string& value, std::initializer_list<const char*> names) {
-  int i = 0;
-  for (const char* n : names) {
-    if (value == n) return i;
-    ++i;
+std::u16string windowText(HWND w) {
+  std::wstring text(static_cast<size_t>(std::max(0, GetWindowTextLengthW(w))) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(w, text.data(), static_cast<int>(text.size()))));
+  return std::u16string(text.begin(), text.end());
+}
+
+std::u16string listCell(HWND list, int row, int column) {
+  wchar_t buffer[1024] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = buffer;
+  item.cchTextMax = 1024;
+  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return reinterpret_cast<const char16_t*>(buffer);
+}
+
+int selectedRow(HWND list) {
+  return list ? static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)) : -1;
+}
+
+void addListRow(HWND list, int row, const std::u16string& first, const std::u16string& second) {
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = row;
+  item.pszText = const_cast<wchar_t*>(wide(first.c_str()));
+  int at = static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  item.iItem = at;
+  item.iSubItem = 1;
+  item.pszText = const_cast<wchar_t*>(wide(second.c_str()));
+  SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
+}
+
+void addShortcut() {
+  SettingsRecord& r = state().host->settings();
+  if (!addShortcutEntry(r.shortcuts, windowText(child(3001)), windowText(child(3002)))) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  save();
+  fillSettingsLists();
+  SetWindowTextW(child(3001), L"");
+  SetWindowTextW(child(3002), L"");
+}
+
+void removeShortcut() {
+  int row = selectedRow(state().listView);
+  if (row < 0) return;
+  std::u16string key = utf8ToUtf16(utf16ToUtf8(listCell(state().listView, row, 0)));
+  state().host->settings().shortcuts.erase(key);
+  save();
+  fillSettingsLists();
+}
+
+void addApplication() {
+  SettingsRecord& r = state().host->settings();
+  int selection = static_cast<int>(SendMessageW(child(4002), CB_GETCURSEL, 0, 0));
+  if (!addAppModeEntry(r.appModes, windowText(child(4001)), selection)) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  save();
+  fillSettingsLists();
+  SetWindowTextW(child(4001), L"");
+}
+
+void removeApplication() {
+  int row = selectedRow(state().listView);
+  if (row < 0) return;
+  state().host->settings().appModes.erase(utf16ToUtf8(listCell(state().listView, row, 0)));
+  save();
+  fillSettingsLists();
+}
+
+void chooseKeyboardIcon(uint32_t tile) {
+  SettingsRecord& r = state().host->settings();
+  const char* value = kMenuIconValues[tile];
+  if (r.menuIcon == value) return;
+  r.menuIcon = value;
+  save();
+  for (int i = 0; i < 5; ++i)
+    if (HWND t = child(6000 + static_cast<uint32_t>(i))) InvalidateRect(t, nullptr, FALSE);
+  state().host->setProfileIcon(value);
+}
+
+// A row picked in a list fills the edits below it.
+void onListSelection(const NMLISTVIEW& change) {
+  WindowState& s = state();
+  if (!(change.uNewState & LVIS_SELECTED) || change.iItem < 0) return;
+  std::u16string first = listCell(s.listView, change.iItem, 0);
+  if (s.current == 2) {
+    SetWindowTextW(child(3001), wide(first.c_str()));
+    SetWindowTextW(child(3002), wide(listCell(s.listView, change.iItem, 1).c_str()));
+  } else {
+    SetWindowTextW(child(4001), wide(first.c_str()));
+    auto found = s.host->settings().appModes.find(utf16ToUtf8(first));
+    if (found != s.host->settings().appModes.end())
+      SendMessageW(child(4002), CB_SETCURSEL, appModeChoiceIndex(found->second), 0);
+  }
+}
+
+LRESULT onNotify(const NMHDR& header) {
+  WindowState& s = state();
+  if (header.hwndFrom == s.listView && s.listView) {
+    if (header.code == LVN_ITEMCHANGED) {
+      onListSelection(reinterpret_cast<const NMLISTVIEW&>(header));
+    } else if (header.code == LVN_GETEMPTYMARKUP) {
+      auto& markup = const_cast<NMLVEMPTYMARKUP&>(reinterpret_cast<const NMLVEMPTYMARKUP&>(header));
+      markup.dwFlags = EMF_CENTERED;
+      wcsncpy(markup.szMarkup, ui(s.current == 2 ? 89 : 90), L_MAX_URL_LENGTH - 1);
+      return TRUE;
+    }
   }
   return 0;
 }
@@ -753,8 +858,20 @@ void onCommand(WPARAM wParam, LPARAM lParam) {
     uint8_t& open = state().expanded[id - kCardControlBase];
     open = open ? 0 : 1;
     postFrame(SettingsRebuildMessage);
+  } else if (code == BN_CLICKED && id == 3003) {
+    addShortcut();
+  } else if (code == BN_CLICKED && id == 3004) {
+    removeShortcut();
+  } else if (code == BN_CLICKED && id == 4003) {
+    addApplication();
+  } else if (code == BN_CLICKED && id == 4004) {
+    removeApplication();
+  } else if (code == BN_CLICKED && id >= 6000 && id <= 6004) {
+    chooseKeyboardIcon(id - 6000);
   } else if (id == 5006 && code == BN_CLICKED) {
     ShellExecuteW(nullptr, L"open", L"ms-settings:typing", nullptr, nullptr, SW_SHOWNORMAL);
+  } else if (code == BN_CLICKED && id >= 5000 && id <= 5007) {
+    state().host->settingsAction(id);
   } else if (id == 4001 || id == 3001 || id == 3002) {
     if (code == EN_SETFOCUS || code == EN_KILLFOCUS) {
       InvalidateRect(control, nullptr, TRUE);
@@ -830,6 +947,9 @@ LRESULT CALLBACK pageProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       onCommand(wp, lp);
       return 0;
+    case WM_NOTIFY:
+      if (lp) return onNotify(*reinterpret_cast<const NMHDR*>(lp));
+      break;
     case WM_DRAWITEM: {
       auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
       if (di && di->CtlType == ODT_BUTTON) {
@@ -1276,11 +1396,11 @@ void refreshSettingsControls() {
       int sel = 0;
       switch (item.controlId) {
         case 2000: sel = r.vniMode ? 1 : 0; break;
-        case 2001: sel = indexOf(r.switchHotkey, {"ctrl-shift", "win-space", "alt-z", "off"}); break;
+        case 2001: sel = static_cast<int>(switchHotkeyIndex(r.switchHotkey)); break;
         case 2003: sel = r.uiLanguage == "en" ? 1 : 0; break;
-        case 2004: sel = indexOf(r.addTonesHotkey, {"off", "ctrl-alt-t", "ctrl-shift-t", "win-alt-t"}); break;
-        case 2005: sel = indexOf(r.gameModeHotkey, {"off", "ctrl-alt-g", "ctrl-shift-alt-g"}); break;
-        case 2006: sel = r.switchIndicator == "on" ? 1 : r.switchIndicator == "off" ? 2 : 0; break;
+        case 2004: sel = static_cast<int>(addTonesHotkeyIndex(r.addTonesHotkey)); break;
+        case 2005: sel = static_cast<int>(gameModeHotkeyIndex(r.gameModeHotkey)); break;
+        case 2006: sel = static_cast<int>(switchIndicatorMode(r.switchIndicator)); break;
         case 2007: sel = r.trayIconStyle == "keyboard" ? 1 : 0; break;
         default: break;
       }
@@ -1288,10 +1408,27 @@ void refreshSettingsControls() {
     }
   }
   if (HWND mode = GetDlgItem(s.page, 4002)) SendMessageW(mode, CB_SETCURSEL, 0, 0);
+  fillSettingsLists();
   s.refreshing = false;
   InvalidateRect(s.page, nullptr, FALSE);
   for (int i = 0; i < 5; ++i)
     if (HWND tile = GetDlgItem(s.page, 6000 + i)) InvalidateRect(tile, nullptr, FALSE);
+}
+
+void fillSettingsLists() {
+  WindowState& s = state();
+  if (!s.listView || !s.host) return;
+  SendMessageW(s.listView, LVM_DELETEALLITEMS, 0, 0);
+  const SettingsRecord& r = s.host->settings();
+  int row = 0;
+  if (s.current == 2) {
+    for (const auto& [abbreviation, expansion] : r.shortcuts)
+      addListRow(s.listView, row++, utf8ToUtf16(utf16ToUtf8(abbreviation)), utf8ToUtf16(utf16ToUtf8(expansion)));
+  } else {
+    for (const auto& [name, mode] : r.appModes)
+      addListRow(s.listView, row++, utf8ToUtf16(name), app::uiText(kAppModeChoices[appModeChoiceIndex(mode)].label));
+  }
+  resizeListColumns();
 }
 
 void scrollSettingsPageTo(int32_t position) {

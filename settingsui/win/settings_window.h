@@ -30,6 +30,10 @@ class SettingsWindowHost {
   virtual void fillPageContext(uint32_t page, SettingsPageContext& context) = 0;
   // The frame is gone (the app arms its idle trim).
   virtual void settingsWindowClosed() = 0;
+  // The page's actions that reach outside the window (update check, uninstall, learned words).
+  virtual void settingsAction(uint32_t /*controlId*/) {}
+  // A new keyboard icon was chosen: sets the text service's icon (elevated).
+  virtual void setProfileIcon(const char* /*value*/) {}
 };
 
 // Opens the window on a page (0 to 4), or brings the open one forward on that page. The host
@@ -40,6 +44,8 @@ void selectSettingsPage(uint32_t page);
 bool preTranslateSettingsMessage(MSG& msg);
 // Sets every control of the open page from the record.
 void refreshSettingsControls();
+// Refills the list of the current page from the record.
+void fillSettingsLists();
 void closeSettingsWindow();
 
 HWND settingsFrameWindow();

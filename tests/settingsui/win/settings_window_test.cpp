@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <vector>
 
+#include <commctrl.h>
+
 #include "app/settings_record_store.h"
+#include "app/ui_text.h"
 #include "app/win/gdi_counter.h"
 #include "app/win/settings_store_win.h"
 #include "tests/support/win/wine_driver.h"
@@ -31,7 +34,32 @@ class TestHost : public SettingsWindowHost {
   }
   void fillPageContext(uint32_t, SettingsPageContext&) override {}
   void settingsWindowClosed() override { ++closed; }
+  void setProfileIcon(const char* value) override { profileIcon = value; }
+  std::string profileIcon;
 };
+
+std::wstring cell(HWND list, int row, int column) {
+  wchar_t buffer[256] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = buffer;
+  item.cchTextMax = 256;
+  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return buffer;
+}
+
+std::wstring text(HWND w) {
+  wchar_t buffer[256] = {};
+  GetWindowTextW(w, buffer, 256);
+  return buffer;
+}
+
+void selectRow(HWND list, int row) {
+  LVITEMW item{};
+  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  item.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
 
 void pump(DWORD ms) {
   DWORD end = GetTickCount() + ms;
@@ -239,6 +267,80 @@ TEST_F(SettingsWindowTest, WheelAndScrollBarMoveTheControls) {
   EXPECT_EQ(settingsScrollPosition(), si.nMax + 1 - rc.bottom);
   SendMessageW(page, WM_MOUSEWHEEL, MAKEWPARAM(0, 120 * 200), 0);
   EXPECT_EQ(settingsScrollPosition(), 0);
+}
+
+TEST_F(SettingsWindowTest, ShortcutListAddsReplacesAndRemoves) {
+  open(2);
+  HWND page = settingsPageWindow();
+  HWND list = GetDlgItem(page, 3000), abbreviation = GetDlgItem(page, 3001), expansion = GetDlgItem(page, 3002);
+  ASSERT_TRUE(list && abbreviation && expansion);
+  host_.record.shortcuts.clear();
+  fillSettingsLists();
+  SetWindowTextW(abbreviation, L" ko ");
+  SetWindowTextW(expansion, L"kh\x00F4ng");
+  SendMessageW(GetDlgItem(page, 3003), BM_CLICK, 0, 0);
+  ASSERT_EQ(host_.record.shortcuts.size(), 1u);
+  EXPECT_EQ(host_.record.shortcuts[u"ko"], u"kh\u00F4ng");
+  EXPECT_EQ(app::loadSettings(host_.store, false).shortcuts, host_.record.shortcuts);
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+  EXPECT_EQ(cell(list, 0, 1), L"kh\x00F4ng");
+  EXPECT_EQ(text(abbreviation), L"");
+
+  int saves = host_.saves;
+  SetWindowTextW(abbreviation, L"k o");
+  SetWindowTextW(expansion, L"x");
+  SendMessageW(GetDlgItem(page, 3003), BM_CLICK, 0, 0);
+  EXPECT_EQ(host_.saves, saves);  // only a beep; the edits keep their text
+  EXPECT_EQ(text(abbreviation), L"k o");
+
+  selectRow(list, 0);
+  EXPECT_EQ(text(abbreviation), L"ko");
+  EXPECT_EQ(text(expansion), L"kh\x00F4ng");
+  SendMessageW(GetDlgItem(page, 3004), BM_CLICK, 0, 0);
+  EXPECT_TRUE(host_.record.shortcuts.empty());
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+  SendMessageW(GetDlgItem(page, 3004), BM_CLICK, 0, 0);  // nothing selected: nothing happens
+  EXPECT_EQ(host_.saves, saves + 1);
+}
+
+TEST_F(SettingsWindowTest, AppListStoresTheLoweredNameWithItsMode) {
+  open(3);
+  HWND page = settingsPageWindow();
+  HWND list = GetDlgItem(page, 4000), name = GetDlgItem(page, 4001), mode = GetDlgItem(page, 4002);
+  ASSERT_TRUE(list && name && mode);
+  EXPECT_EQ(SendMessageW(mode, CB_GETCOUNT, 0, 0), 5);
+  host_.record.appModes.clear();
+  SetWindowTextW(name, L"C:\\Apps\\Foo.EXE");
+  SendMessageW(mode, CB_SETCURSEL, 1, 0);
+  SendMessageW(GetDlgItem(page, 4003), BM_CLICK, 0, 0);
+  ASSERT_EQ(host_.record.appModes.count("foo.exe"), 1u);
+  EXPECT_EQ(host_.record.appModes["foo.exe"], AppMode::Direct);
+  EXPECT_EQ(cell(list, 0, 0), L"foo.exe");
+  EXPECT_EQ(cell(list, 0, 1), reinterpret_cast<const wchar_t*>(app::uiText(88)));
+  SetWindowTextW(name, L"notepad");
+  SendMessageW(GetDlgItem(page, 4003), BM_CLICK, 0, 0);
+  EXPECT_EQ(host_.record.appModes.size(), 1u);
+  SendMessageW(mode, CB_SETCURSEL, 0, 0);
+  selectRow(list, 0);
+  EXPECT_EQ(text(name), L"foo.exe");
+  EXPECT_EQ(SendMessageW(mode, CB_GETCURSEL, 0, 0), 1);
+  SendMessageW(GetDlgItem(page, 4004), BM_CLICK, 0, 0);
+  EXPECT_TRUE(host_.record.appModes.empty());
+}
+
+TEST_F(SettingsWindowTest, KeyboardIconTileSavesOnlyAChange) {
+  open(4);
+  HWND tile = GetDlgItem(settingsPageWindow(), 6001);
+  if (!tile) GTEST_SKIP() << "no keyboard-icon picker on this copy";
+  host_.record.menuIcon = "sl";
+  SendMessageW(tile, BM_CLICK, 0, 0);
+  EXPECT_EQ(host_.record.menuIcon, "star");
+  EXPECT_EQ(host_.profileIcon, "star");
+  int saves = host_.saves;
+  host_.profileIcon.clear();
+  SendMessageW(tile, BM_CLICK, 0, 0);
+  EXPECT_EQ(host_.saves, saves);
+  EXPECT_EQ(host_.profileIcon, "");
 }
 
 TEST_F(SettingsWindowTest, ClosingFreesEverything) {
