@@ -330,8 +330,12 @@ TEST_F(SettingsWindowTest, AppListStoresTheLoweredNameWithItsMode) {
 
 TEST_F(SettingsWindowTest, KeyboardIconTileSavesOnlyAChange) {
   open(4);
+  EXPECT_EQ(GetDlgItem(settingsPageWindow(), 6001), nullptr);
+  // The picker sits inside the last Advanced card: opening the card rebuilds the page with it.
+  SendMessageW(GetDlgItem(settingsPageWindow(), 7005), BM_CLICK, 0, 0);
+  pump(30);
   HWND tile = GetDlgItem(settingsPageWindow(), 6001);
-  if (!tile) GTEST_SKIP() << "no keyboard-icon picker on this copy";
+  ASSERT_NE(tile, nullptr);
   host_.record.menuIcon = "sl";
   SendMessageW(tile, BM_CLICK, 0, 0);
   EXPECT_EQ(host_.record.menuIcon, "star");
