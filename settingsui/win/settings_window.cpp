@@ -243,6 +243,21 @@ int32_t measure(SettingsFont f, std::u16string_view text, int32_t width) {
 
 RECT toRect(const PageRect& r, int32_t dy = 0) { return {r.left, r.top - dy, r.right, r.bottom - dy}; }
 
+using PaintRoutine = void (*)(HWND window, HDC dc, const RECT& client);
+
+// Every window here paints itself whole, double-buffered; WM_PRINTCLIENT draws straight into the given DC.
+LRESULT paintMessage(HWND w, UINT msg, WPARAM wp, PaintRoutine paint) {
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg == WM_PAINT) {
+    paintDoubleBuffered(w, paint);
+  } else {
+    RECT rc;
+    GetClientRect(w, &rc);
+    paint(w, reinterpret_cast<HDC>(wp), rc);
+  }
+  return 0;
+}
+
 // ---- Page: building, layout, scrolling ----------------------------------------------------
 
 HWND createPageControl(const wchar_t* cls, const wchar_t* text, DWORD style, uint32_t id) {
@@ -959,16 +974,9 @@ LRESULT CALLBACK pageProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_PAINT:
-      paintDoubleBuffered(w, paintPage);
-      return 0;
-    case WM_PRINTCLIENT: {
-      RECT rc;
-      GetClientRect(w, &rc);
-      paintPage(w, reinterpret_cast<HDC>(wp), rc);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
     case WM_ERASEBKGND:
-      return 1;
+      return paintMessage(w, msg, wp, paintPage);
     default:
       break;
   }
@@ -1072,10 +1080,9 @@ LRESULT CALLBACK toggleProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(w, nullptr, FALSE);
       return 0;
     case WM_PAINT:
-      paintDoubleBuffered(w, paintToggle);
-      return 0;
+    case WM_PRINTCLIENT:
     case WM_ERASEBKGND:
-      return 1;
+      return paintMessage(w, msg, wp, paintToggle);
     default:
       break;
   }
@@ -1241,16 +1248,9 @@ LRESULT CALLBACK frameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_PAINT:
-      paintDoubleBuffered(w, paintPane);
-      return 0;
-    case WM_PRINTCLIENT: {
-      RECT rc;
-      GetClientRect(w, &rc);
-      paintPane(w, reinterpret_cast<HDC>(wp), rc);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
     case WM_ERASEBKGND:
-      return 1;
+      return paintMessage(w, msg, wp, paintPane);
     case WM_CLOSE:
       DestroyWindow(w);
       return 0;
@@ -1413,6 +1413,10 @@ void refreshSettingsControls() {
   InvalidateRect(s.page, nullptr, FALSE);
   for (int i = 0; i < 5; ++i)
     if (HWND tile = GetDlgItem(s.page, 6000 + i)) InvalidateRect(tile, nullptr, FALSE);
+}
+
+std::u16string settingsListText(int row, int column) {
+  return state().listView ? listCell(state().listView, row, column) : std::u16string();
 }
 
 void fillSettingsLists() {

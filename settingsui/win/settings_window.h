@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/settings_record.h"
 #include "settingsui/page_model.h"
@@ -46,6 +47,8 @@ bool preTranslateSettingsMessage(MSG& msg);
 void refreshSettingsControls();
 // Refills the list of the current page from the record.
 void fillSettingsLists();
+// The text of a cell of the current page's list (empty without a list).
+std::u16string settingsListText(int row, int column);
 void closeSettingsWindow();
 
 HWND settingsFrameWindow();

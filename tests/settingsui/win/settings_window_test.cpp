@@ -38,14 +38,9 @@ class TestHost : public SettingsWindowHost {
   std::string profileIcon;
 };
 
-std::wstring cell(HWND list, int row, int column) {
-  wchar_t buffer[256] = {};
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = buffer;
-  item.cchTextMax = 256;
-  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-  return buffer;
+std::wstring cell(HWND, int row, int column) {
+  std::u16string t = settingsListText(row, column);
+  return std::wstring(t.begin(), t.end());
 }
 
 std::wstring text(HWND w) {
