@@ -19,6 +19,7 @@ class SettingsAppParts : public app::DefaultAppParts, public SettingsWindowHost 
   void settingsWindowClosed() override;
   void settingsAction(uint32_t controlId) override;
   void setProfileIcon(const char* value) override;
+  app::SettingsBackend* settingsBackend() override { return runtime ? runtime->store.get() : nullptr; }
 };
 
 }  // namespace sln::settingsui

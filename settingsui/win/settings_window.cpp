@@ -24,6 +24,7 @@
 #include "core/utf.h"
 #include "settingsui/settings_layout.h"
 #include "settingsui/settings_lists.h"
+#include "settingsui/typing_presets.h"
 #include "sln_version.h"
 
 namespace sln::settingsui {
@@ -466,6 +467,10 @@ void buildSettingsPage() {
   destroyPageChildren();
   SettingsPageContext context;
   context.expanded = s.expanded;
+  if (app::SettingsBackend* backend = s.host->settingsBackend()) {
+    context.onboardingProfile = storedProfileName(*backend);
+    context.mixedCardPending = app::readSettingFlag(*backend, u"mixedCardPending") ? 1 : 0;
+  }
   s.host->fillPageContext(s.current, context);
   context.expanded = s.expanded;
   const SettingsRecord& settings = s.host->settings();
@@ -698,7 +703,43 @@ void onSwitch(uint32_t id, HWND control) {
   save();
   InvalidateRect(state().page, nullptr, FALSE);
   std::string_view k(key);
-  if (k == "autoRestore" || k == "contextualEnglish" || k == "showTrayIcon") postFrame(SettingsRebuildMessage);
+  if (k == "autoRestore" || k == "contextualEnglish" || k == "showTrayIcon") {
+    postFrame(SettingsRebuildMessage);
+  } else {
+    refreshProfileState();
+  }
+}
+
+std::string storedPresetName() {
+  app::SettingsBackend* backend = state().host->settingsBackend();
+  return backend ? storedProfileName(*backend) : std::string();
+}
+
+// Applying a preset from its button.
+class WindowPresetHost : public PresetHost {
+ public:
+  std::string storedProfileName() override { return storedPresetName(); }
+  void storeProfileName(std::string_view name) override {
+    if (app::SettingsBackend* backend = state().host->settingsBackend())
+      app::writeSettingString(*backend, u"onboardingProfile", utf8ToUtf16(name));
+  }
+  bool confirmPreset(const PresetQuestion& question) override {
+    return state().host->confirmSettingsQuestion(question.caption, question.text);
+  }
+  void saveAndApplySettings() override { save(); }
+  void refreshSettingsControls() override { settingsui::refreshSettingsControls(); }
+  void refreshProfileState() override { settingsui::refreshProfileState(); }
+};
+
+void applyPreset(int t) {
+  WindowPresetHost presets;
+  applyOnboardingProfile(presets, state().host->settings(), t);
+}
+
+void showMixedCard() {
+  if (app::SettingsBackend* backend = state().host->settingsBackend())
+    app::writeSettingFlag(*backend, u"mixedCardPending", false);
+  postFrame(SettingsShowMixedMessage);
 }
 
 void onCombo(uint32_t id, int selection) {
@@ -885,7 +926,11 @@ void onCommand(WPARAM wParam, LPARAM lParam) {
     chooseKeyboardIcon(id - 6000);
   } else if (id == 5006 && code == BN_CLICKED) {
     ShellExecuteW(nullptr, L"open", L"ms-settings:typing", nullptr, nullptr, SW_SHOWNORMAL);
-  } else if (code == BN_CLICKED && id >= 5000 && id <= 5007) {
+  } else if (code == BN_CLICKED && id >= kPresetControlBase && id < kPresetControlBase + 3) {
+    applyPreset(static_cast<int>(id - kPresetControlBase));
+  } else if (code == BN_CLICKED && id == 5007) {
+    showMixedCard();
+  } else if (code == BN_CLICKED && id >= 5000 && id <= 5005) {
     state().host->settingsAction(id);
   } else if (id == 4001 || id == 3001 || id == 3002) {
     if (code == EN_SETFOCUS || code == EN_KILLFOCUS) {
@@ -1433,6 +1478,18 @@ void fillSettingsLists() {
       addListRow(s.listView, row++, utf8ToUtf16(name), app::uiText(kAppModeChoices[appModeChoiceIndex(mode)].label));
   }
   resizeListColumns();
+}
+
+void refreshProfileState() {
+  WindowState& s = state();
+  if (!s.page || !s.host || s.elements.presetShown == -2) return;
+  int32_t matched = matchOnboardingProfile(s.host->settings(), storedPresetName()).value_or(-1);
+  if (matched != s.elements.presetShown) postFrame(SettingsRebuildMessage);
+}
+
+bool SettingsWindowHost::confirmSettingsQuestion(const std::u16string& caption, const std::u16string& text) {
+  return MessageBoxW(state().frame, wide(text.c_str()), wide(caption.c_str()),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void scrollSettingsPageTo(int32_t position) {

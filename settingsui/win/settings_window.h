@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/settings_store.h"
 #include "core/settings_record.h"
 #include "settingsui/page_model.h"
 
@@ -35,6 +36,11 @@ class SettingsWindowHost {
   virtual void settingsAction(uint32_t /*controlId*/) {}
   // A new keyboard icon was chosen: sets the text service's icon (elevated).
   virtual void setProfileIcon(const char* /*value*/) {}
+  // The store behind the record, for the values the page keeps beside it (preset name, the
+  // mixed-typing card); none leaves them unread and unwritten.
+  virtual app::SettingsBackend* settingsBackend() { return nullptr; }
+  // Yes / No question owned by the frame, No the default.
+  virtual bool confirmSettingsQuestion(const std::u16string& caption, const std::u16string& text);
 };
 
 // Opens the window on a page (0 to 4), or brings the open one forward on that page. The host
@@ -45,6 +51,8 @@ void selectSettingsPage(uint32_t page);
 bool preTranslateSettingsMessage(MSG& msg);
 // Sets every control of the open page from the record.
 void refreshSettingsControls();
+// Rebuilds the page when the matching preset is no longer the one it shows.
+void refreshProfileState();
 // Refills the list of the current page from the record.
 void fillSettingsLists();
 // The text of a cell of the current page's list (empty without a list).

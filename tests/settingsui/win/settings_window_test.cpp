@@ -12,6 +12,7 @@
 
 #include "app/settings_record_store.h"
 #include "app/ui_text.h"
+#include "settingsui/typing_presets.h"
 #include "app/win/gdi_counter.h"
 #include "app/win/settings_store_win.h"
 #include "tests/support/win/wine_driver.h"
@@ -35,6 +36,13 @@ class TestHost : public SettingsWindowHost {
   void fillPageContext(uint32_t, SettingsPageContext&) override {}
   void settingsWindowClosed() override { ++closed; }
   void setProfileIcon(const char* value) override { profileIcon = value; }
+  app::SettingsBackend* settingsBackend() override { return &store; }
+  bool confirmSettingsQuestion(const std::u16string&, const std::u16string&) override {
+    ++questions;
+    return answer;
+  }
+  int questions = 0;
+  bool answer = true;
   std::string profileIcon;
 };
 
@@ -340,6 +348,29 @@ TEST_F(SettingsWindowTest, KeyboardIconTileSavesOnlyAChange) {
   SendMessageW(tile, BM_CLICK, 0, 0);
   EXPECT_EQ(host_.saves, saves);
   EXPECT_EQ(host_.profileIcon, "");
+}
+
+TEST_F(SettingsWindowTest, PresetButtonAppliesAndThePageFollowsTheMatch) {
+  open(0);
+  ASSERT_NE(settingsPageElements().presetShown, -2);
+  HWND page = settingsPageWindow();
+  for (int t = 0; t < 3; ++t) {
+    HWND button = GetDlgItem(page, static_cast<int>(kPresetControlBase) + t);
+    ASSERT_NE(button, nullptr) << t;
+    host_.answer = t != 2;  // the last one is declined when it asks
+    int saves = host_.saves, questions = host_.questions;
+    bool inUse = matchOnboardingProfile(host_.record, storedProfileName(host_.store)).value_or(-1) == t;
+    SendMessageW(button, BM_CLICK, 0, 0);
+    pump(30);
+    page = settingsPageWindow();
+    if (t == 2 && host_.questions > questions) {
+      EXPECT_EQ(host_.saves, saves);
+      continue;
+    }
+    EXPECT_EQ(host_.saves > saves, !inUse) << t;
+    EXPECT_EQ(matchOnboardingProfile(host_.record, storedProfileName(host_.store)).value_or(-1), t);
+    EXPECT_EQ(settingsPageElements().presetShown, t);
+  }
 }
 
 TEST_F(SettingsWindowTest, ClosingFreesEverything) {
