@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "app/ui_text.h"
+#include "app/win/settings_store_win.h"
+
 namespace sln::settingsui {
 
 void SettingsAppParts::openSettingsWindow(int page) {
@@ -22,7 +25,7 @@ void SettingsAppParts::saveAndApplySettings() {
 
 void SettingsAppParts::fillPageContext(uint32_t, SettingsPageContext& context) {
   context.portable = runtime && runtime->portable ? 1 : 0;
-  context.windowsSuggestionsOn = settings_.systemTextPrediction;
+  context.windowsSuggestionsOn = app::isWindowsTextPredictionOn() ? 1 : 0;
 }
 
 void SettingsAppParts::settingsWindowClosed() {
@@ -32,7 +35,13 @@ void SettingsAppParts::settingsWindowClosed() {
 }
 
 void SettingsAppParts::settingsAction(uint32_t controlId) {
-  if (controlId == 5000) startManualUpdateCheck();
+  if (controlId == 5000) {
+    startManualUpdateCheck();
+  } else if (controlId == 5005) {
+    int answer = MessageBoxW(settingsFrameWindow(), reinterpret_cast<const wchar_t*>(app::uiText(188)),
+                             reinterpret_cast<const wchar_t*>(app::uiText(0)), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    if (answer == IDYES) learnedWords().clearLearnedWords();
+  }
 }
 
 void SettingsAppParts::setProfileIcon(const char* value) {

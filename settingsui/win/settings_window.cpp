@@ -57,7 +57,7 @@ struct WindowState {
   bool refreshing = false;
   std::vector<HWND> placeholderEdits;
   HWND listView = nullptr;
-  bool trackingLeave = false;
+  uint8_t suggestionsShown = 0;  // Windows' text suggestions as the page was built with
 };
 
 WindowState& state() {
@@ -473,6 +473,7 @@ void buildSettingsPage() {
   }
   s.host->fillPageContext(s.current, context);
   context.expanded = s.expanded;
+  s.suggestionsShown = context.windowsSuggestionsOn;
   const SettingsRecord& settings = s.host->settings();
   s.elements = settingsPageItems(settingsPageRows(s.current, settings, context), settings, context);
   s.scroll = 0;
@@ -1255,6 +1256,13 @@ LRESULT CALLBACK frameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         if (item.kind == PageElementKind::Heading && item.label == 229) scrollSettingsPageTo(item.rect.top - px(16));
       return 0;
     }
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE && s.current == 1 && s.host) {
+        SettingsPageContext context;
+        s.host->fillPageContext(1, context);
+        if (context.windowsSuggestionsOn != s.suggestionsShown) rebuildKeeping(s.scroll, false);
+      }
+      break;
     case WM_KEYDOWN:
       if (wp == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000)) {
         selectSettingsPage(nextSettingsPage(s.current, (GetKeyState(VK_SHIFT) & 0x8000) != 0));

@@ -33,7 +33,8 @@ class TestHost : public SettingsWindowHost {
     ++saves;
     app::saveSettings(store, record, nullptr);
   }
-  void fillPageContext(uint32_t, SettingsPageContext&) override {}
+  void fillPageContext(uint32_t, SettingsPageContext& context) override { context.windowsSuggestionsOn = suggestions; }
+  uint8_t suggestions = 0;
   void settingsWindowClosed() override { ++closed; }
   void setProfileIcon(const char* value) override { profileIcon = value; }
   app::SettingsBackend* settingsBackend() override { return &store; }
@@ -371,6 +372,19 @@ TEST_F(SettingsWindowTest, PresetButtonAppliesAndThePageFollowsTheMatch) {
     EXPECT_EQ(matchOnboardingProfile(host_.record, storedProfileName(host_.store)).value_or(-1), t);
     EXPECT_EQ(settingsPageElements().presetShown, t);
   }
+}
+
+TEST_F(SettingsWindowTest, ActivationRebuildsTheSuggestionsPageOnlyWhenWindowsChanged) {
+  open(1);
+  HWND frame = settingsFrameWindow();
+  HWND first = GetWindow(settingsPageWindow(), GW_CHILD);
+  SendMessageW(frame, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(GetWindow(settingsPageWindow(), GW_CHILD), first);
+  host_.suggestions = 1;
+  SendMessageW(frame, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(GetWindow(settingsPageWindow(), GW_CHILD), first);
+  SendMessageW(frame, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_NE(GetWindow(settingsPageWindow(), GW_CHILD), first);
 }
 
 TEST_F(SettingsWindowTest, ClosingFreesEverything) {
