@@ -301,6 +301,43 @@ void addListColumns(HWND list, uint32_t first, uint32_t second) {
   SendMessageW(list, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&col));
 }
 
+// The list's header, drawn in the page's colours: card fill, emphasis text, thin divider lines.
+LRESULT drawListHeader(NMCUSTOMDRAW& draw) {
+  const SettingsPalette& p = state().palette;
+  if (draw.dwDrawStage == CDDS_PREPAINT) {
+    RECT rc;
+    GetClientRect(draw.hdr.hwndFrom, &rc);
+    fillSolid(draw.hdc, rc, p.card);
+    return CDRF_NOTIFYITEMDRAW;
+  }
+  if (draw.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+  RECT r = draw.rc;
+  fillSolid(draw.hdc, r, p.card);
+  wchar_t text[256] = {};
+  HDITEMW item{};
+  item.mask = HDI_TEXT;
+  item.pszText = text;
+  item.cchTextMax = 256;
+  SendMessageW(draw.hdr.hwndFrom, HDM_GETITEMW, draw.dwItemSpec, reinterpret_cast<LPARAM>(&item));
+  drawText(draw.hdc, text, -1, {r.left + px(12), r.top, r.right, r.bottom}, SettingsFont::Emphasis, p.text,
+           DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  fillSolid(draw.hdc, {r.left, r.bottom - 1, r.right, r.bottom}, p.listHeaderLine);
+  if (draw.dwItemSpec == 0) fillSolid(draw.hdc, {r.right - 1, r.top + px(6), r.right, r.bottom - px(6)}, p.listHeaderLine);
+  return CDRF_SKIPDEFAULT;
+}
+
+LRESULT CALLBACK listViewProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  if (msg == WM_NOTIFY && lp) {
+    auto* header = reinterpret_cast<NMHDR*>(lp);
+    if (header->code == static_cast<UINT>(NM_CUSTOMDRAW) &&
+        header->hwndFrom == reinterpret_cast<HWND>(SendMessageW(w, LVM_GETHEADER, 0, 0)))
+      return drawListHeader(*reinterpret_cast<NMCUSTOMDRAW*>(lp));
+  } else if (msg == WM_NCDESTROY) {
+    RemoveWindowSubclass(w, listViewProc, 1);
+  }
+  return DefSubclassProc(w, msg, wp, lp);
+}
+
 HWND createListView(uint32_t id, uint32_t first, uint32_t second) {
   WindowState& s = state();
   HWND list = createPageControl(WC_LISTVIEWW, L"",
@@ -314,6 +351,7 @@ HWND createListView(uint32_t id, uint32_t first, uint32_t second) {
   SendMessageW(list, LVM_SETTEXTBKCOLOR, 0, s.palette.card);
   SendMessageW(list, LVM_SETTEXTCOLOR, 0, s.palette.text);
   addListColumns(list, first, second);
+  SetWindowSubclass(list, listViewProc, 1, 0);
   s.listView = list;
   return list;
 }

@@ -221,6 +221,17 @@ TEST_F(SettingsWindowTest, ThemeChangeRecoloursAtOnceAndKeepsThePage) {
   EXPECT_EQ(printedPixel(settingsFrameWindow(), 4, 400), RGB(0x20, 0x20, 0x20));
 }
 
+TEST_F(SettingsWindowTest, ListHeaderIsDrawnInThePageColours) {
+  setAppsTheme(0);
+  open(2);
+  HWND header = reinterpret_cast<HWND>(SendMessageW(GetDlgItem(settingsPageWindow(), 3000), LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  RECT item{};
+  SendMessageW(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(printedPixel(header, item.left + 4, item.top + 2), RGB(0x2B, 0x2B, 0x2B));  // card
+  EXPECT_EQ(printedPixel(header, item.left + 4, item.bottom - 1), RGB(0x3A, 0x3A, 0x3A));  // divider
+}
+
 TEST_F(SettingsWindowTest, NavigationByKeysAndClicks) {
   open(0);
   HWND frame = settingsFrameWindow();
