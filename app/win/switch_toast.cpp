@@ -71,12 +71,16 @@ HFONT fontFor(int dpi) {
   return s.font;
 }
 
+}  // namespace
+
 bool appsUseDarkTheme() {
   DWORD value = 1, bytes = sizeof(value);
   LSTATUS st = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
                             L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &bytes);
   return st == ERROR_SUCCESS && value == 0;
 }
+
+namespace {
 
 void paint(HWND window) {
   PAINTSTRUCT ps;

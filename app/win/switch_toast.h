@@ -10,6 +10,8 @@ inline constexpr wchar_t kSwitchToastClass[] = L"SelvarineSwitchToast";
 
 // Shows or moves the toast with this text for 1000 ms; a null text does nothing.
 void showSwitchToast(const wchar_t* text);
+// Windows' app theme: dark when "AppsUseLightTheme" reads 0 (light when missing).
+bool appsUseDarkTheme();
 // At exit: the window and its font.
 void destroySwitchToast();
 

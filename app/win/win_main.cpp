@@ -5,11 +5,12 @@
 #include "app/win/app_main.h"
 #include "direct/keyboard_profile.h"
 #include "direct/win/keyboard_control_win.h"
+#include "settingsui/win/settings_app_parts.h"
 
 namespace {
 
-// The app's parts with the user's keyboard list managed for real.
-class SelvarineParts : public sln::app::DefaultAppParts {
+// The app's parts with the settings window and the user's keyboard list managed for real.
+class SelvarineParts : public sln::settingsui::SettingsAppParts {
  public:
   sln::app::ProfileState queryProfile() override {
     sln::app::ProfileState state;
