@@ -8,7 +8,7 @@
 
 namespace sln::app {
 
-// Keyboard-list moves, text tools, game mode and autostart are reached through here once
+// Keyboard-list moves, text tools and autostart are reached through here once
 // their pieces exist; until then they do nothing.
 class AppTrayHost : public WinTrayHostBase {
  public:
@@ -32,7 +32,7 @@ class AppTrayHost : public WinTrayHostBase {
   void openSettingsWindow(int page) override { parts_.openSettingsWindow(page); }
   void refreshSettingsWindow() override { parts_.refreshSettingsWindow(); }
   void startManualUpdateCheck() override { parts_.startManualUpdateCheck(); }
-  void toggleGameMode() override {}
+  void toggleGameMode() override { parts_.toggleGameMode(); }
   void saveAndApplySettings() override;
   bool autostartOn() override { return false; }
   void setAutostart(bool) override {}
