@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/window_marks.h"
+#include "tests/support/win/wine_driver.h"
 #include "direct/win/hook_control.h"
 
 namespace sln::direct {
@@ -33,14 +34,7 @@ LRESULT CALLBACK tipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 bool waitFor(const std::function<bool()>& done, DWORD timeoutMs = 2000) {
-  ULONGLONG end = GetTickCount64() + timeoutMs;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    if (GetTickCount64() >= end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
+  return test::pumpMessagesUntil(done, timeoutMs);
 }
 
 bool hookSuspended(bool want) {
