@@ -3,17 +3,31 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "core/tip_identity.h"
 
 namespace sln::app {
 
-// The text service's identity in the text framework.
-inline constexpr uint16_t kVietnameseLangId = 0x042A;
-inline constexpr char16_t kTipClsidText[] = u"{A93425B6-980D-4BB2-83C4-2DA555A30D85}";
-inline constexpr char16_t kTipProfileGuidText[] = u"{A4D93021-292F-4C97-97A1-45F50D970649}";
+using sln::kTipClsidText;
+using sln::kTipProfileGuidText;
+using sln::kVietnameseLangId;
 
 // Where our keyboard stands: enabled for the user, registered only, or not known to Windows.
 enum class TipProfileState : uint8_t { InList, NotInList, NotRegistered };
+
+// One profile of the text framework's list: a text service (CLSID and profile GUID in braces,
+// upper or lower case as Windows prints them) or a keyboard layout (its handle).
+struct KeyboardRecord {
+  uint16_t langId = 0;
+  bool isTip = false;
+  bool enabled = false;
+  std::string clsid;
+  std::string profile;
+  uint64_t layout = 0;
+  std::u16string description;  // a text service's profile description; empty when unknown
+};
 
 class KeyboardList {
  public:
@@ -26,6 +40,8 @@ class KeyboardList {
   virtual std::vector<uint16_t> otherEnabledTipLanguages() = 0;
   // The default input language's layout handle; 0 when it cannot be read.
   virtual uint64_t defaultInputLanguage() = 0;
+  // Every profile of one language, enabled or not; empty when the profile manager is missing.
+  virtual std::vector<KeyboardRecord> profiles(uint16_t) { return {}; }
 };
 
 }  // namespace sln::app

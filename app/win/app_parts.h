@@ -71,6 +71,12 @@ class AppParts : public AppHost {
   virtual bool makeKeyboardDefault() = 0;
   virtual bool selectKeyboard() = 0;
   virtual void rememberPreviousKeyboard() = 0;
+  // Layouts as numbers, 0 none: the English layout to go back to (the remembered one first when
+  // preferPrevious), the Vietnamese one, the request to a window and the activation.
+  virtual uint64_t pickFallbackLayout(bool preferPrevious) = 0;
+  virtual uint64_t firstVietnameseLayout() = 0;
+  virtual bool requestInputLanguage(HWND window, uint64_t layout) = 0;
+  virtual bool activateKeyboardLayout(uint64_t layout) = 0;
   // Windows and services started at the end of start-up.
   virtual void rememberForeground() = 0;
   virtual void startHookControl() = 0;
@@ -158,6 +164,10 @@ class DefaultAppParts : public AppParts {
   bool makeKeyboardDefault() override { return false; }
   bool selectKeyboard() override { return false; }
   void rememberPreviousKeyboard() override;
+  uint64_t pickFallbackLayout(bool) override { return 0; }
+  uint64_t firstVietnameseLayout() override { return 0; }
+  bool requestInputLanguage(HWND, uint64_t) override { return false; }
+  bool activateKeyboardLayout(uint64_t) override { return false; }
   void rememberForeground() override;
   void startHookControl() override;
   void watchTextPrediction() override;

@@ -8,8 +8,8 @@
 
 namespace sln::app {
 
-// Keyboard-list moves, text tools and autostart are reached through here once
-// their pieces exist; until then they do nothing.
+// Keyboard-list moves, text tools, game mode and autostart are reached through here (the
+// parts do nothing for those not built yet).
 class AppTrayHost : public WinTrayHostBase {
  public:
   explicit AppTrayHost(AppParts& parts);
@@ -20,10 +20,12 @@ class AppTrayHost : public WinTrayHostBase {
   void exportAppLanguageFile() override { parts_.exportAppLanguageFile(); }
   void trackTextToolTarget(TrayWindow window) override;
   void startTextTool(uint32_t tool) override;
-  uint64_t pickFallbackLayout(bool) override { return 0; }
-  uint64_t firstVietnameseLayout() override { return 0; }
-  bool requestInputLanguage(TrayWindow, uint64_t) override { return false; }
-  bool activateKeyboardLayout(uint64_t) override { return false; }
+  uint64_t pickFallbackLayout(bool preferPrevious) override { return parts_.pickFallbackLayout(preferPrevious); }
+  uint64_t firstVietnameseLayout() override { return parts_.firstVietnameseLayout(); }
+  bool requestInputLanguage(TrayWindow window, uint64_t layout) override {
+    return parts_.requestInputLanguage(reinterpret_cast<HWND>(window), layout);
+  }
+  bool activateKeyboardLayout(uint64_t layout) override { return parts_.activateKeyboardLayout(layout); }
   void addProfileWhenMissing() override;
   void rememberPreviousKeyboard() override;
   ProfileSelect selectAppProfile() override;

@@ -1,6 +1,8 @@
 // The keyboard list read from Windows; every failure reads as "nothing there".
 #include "app/win/keyboard_list_win.h"
 
+#include "app/win/profile_manager_win.h"
+
 #include <windows.h>
 
 #include <msctf.h>
@@ -17,27 +19,37 @@ bool parseGuid(const char16_t* text, GUID& out) {
   return SUCCEEDED(CLSIDFromString(reinterpret_cast<LPCOLESTR>(text), &out));
 }
 
-// Runs fn over every profile of one language; false when the profile manager or the
-// enumeration is not there (Wine has neither).
-bool forEachProfile(LANGID lang, const std::function<void(const TF_INPUTPROCESSORPROFILE&)>& fn) {
-  HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+using ProfileFn = std::function<void(const TF_INPUTPROCESSORPROFILE&, ITfInputProcessorProfiles*)>;
+
+// Runs fn over every profile of one language, with the older profiles interface when there is
+// one; false when the profile manager or the enumeration is not there (Wine has neither).
+bool forEachProfile(LANGID lang, const ProfileFn& fn) {
   bool ok = false;
-  ITfInputProcessorProfileMgr* manager = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_TF_InputProcessorProfiles, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_ITfInputProcessorProfileMgr, reinterpret_cast<void**>(&manager))) &&
-      manager) {
+  withProfileManager([&](ITfInputProcessorProfileMgr& manager) {
+    ITfInputProcessorProfiles* older = nullptr;
+    if (FAILED(manager.QueryInterface(IID_ITfInputProcessorProfiles, reinterpret_cast<void**>(&older)))) {
+      older = nullptr;
+    }
     IEnumTfInputProcessorProfiles* profiles = nullptr;
-    if (SUCCEEDED(manager->EnumProfiles(lang, &profiles)) && profiles) {
+    if (SUCCEEDED(manager.EnumProfiles(lang, &profiles)) && profiles) {
       ok = true;
       TF_INPUTPROCESSORPROFILE profile;
       ULONG fetched = 0;
-      while (profiles->Next(1, &profile, &fetched) == S_OK && fetched == 1) fn(profile);
+      while (profiles->Next(1, &profile, &fetched) == S_OK && fetched == 1) fn(profile, older);
       profiles->Release();
     }
-    manager->Release();
-  }
-  if (SUCCEEDED(init)) CoUninitialize();
+    if (older) older->Release();
+  });
   return ok;
+}
+
+// A GUID in braces, each unit kept as one character (only ASCII occurs).
+std::string guidToString(const GUID& guid) {
+  wchar_t buffer[64];
+  int n = StringFromGUID2(guid, buffer, 64);
+  std::string out;
+  for (int i = 0; i + 1 < n; ++i) out.push_back(static_cast<char>(buffer[i]));
+  return out;
 }
 
 }  // namespace
@@ -56,7 +68,7 @@ TipProfileState WinKeyboardList::tipProfileState() {
     return TipProfileState::NotRegistered;
   }
   bool registered = false, enabled = false;
-  forEachProfile(kVietnameseLangId, [&](const TF_INPUTPROCESSORPROFILE& p) {
+  forEachProfile(kVietnameseLangId, [&](const TF_INPUTPROCESSORPROFILE& p, ITfInputProcessorProfiles*) {
     if (p.dwProfileType != TF_PROFILETYPE_INPUTPROCESSOR || !IsEqualGUID(p.clsid, clsid) ||
         !IsEqualGUID(p.guidProfile, profileGuid)) {
       return;
@@ -78,13 +90,37 @@ std::vector<uint16_t> WinKeyboardList::otherEnabledTipLanguages() {
     if (std::find(languages.begin(), languages.end(), lang) == languages.end()) languages.push_back(lang);
   }
   for (uint16_t lang : languages) {
-    forEachProfile(lang, [&](const TF_INPUTPROCESSORPROFILE& p) {
+    forEachProfile(lang, [&](const TF_INPUTPROCESSORPROFILE& p, ITfInputProcessorProfiles*) {
       if (p.dwProfileType == TF_PROFILETYPE_INPUTPROCESSOR && (p.dwFlags & kProfileEnabled) &&
           !IsEqualGUID(p.clsid, clsid)) {
         out.push_back(lang);
       }
     });
   }
+  return out;
+}
+
+std::vector<KeyboardRecord> WinKeyboardList::profiles(uint16_t langId) {
+  std::vector<KeyboardRecord> out;
+  forEachProfile(langId, [&](const TF_INPUTPROCESSORPROFILE& p, ITfInputProcessorProfiles* older) {
+    KeyboardRecord record;
+    record.langId = p.langid;
+    record.isTip = p.dwProfileType == TF_PROFILETYPE_INPUTPROCESSOR;
+    record.enabled = (p.dwFlags & kProfileEnabled) != 0;
+    if (record.isTip) {
+      record.clsid = guidToString(p.clsid);
+      record.profile = guidToString(p.guidProfile);
+      BSTR description = nullptr;
+      if (older && SUCCEEDED(older->GetLanguageProfileDescription(p.clsid, p.langid, p.guidProfile, &description)) &&
+          description) {
+        record.description.assign(description, description + SysStringLen(description));
+        SysFreeString(description);
+      }
+    } else {
+      record.layout = reinterpret_cast<uintptr_t>(p.hkl);
+    }
+    out.push_back(std::move(record));
+  });
   return out;
 }
 

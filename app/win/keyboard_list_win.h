@@ -12,6 +12,7 @@ class WinKeyboardList : public KeyboardList {
   TipProfileState tipProfileState() override;
   std::vector<uint16_t> otherEnabledTipLanguages() override;
   uint64_t defaultInputLanguage() override;
+  std::vector<KeyboardRecord> profiles(uint16_t langId) override;
 };
 
 }  // namespace sln::app

@@ -105,10 +105,7 @@ int cleanupUser(const UserSetupHooks& hooks) {
   return 0;
 }
 
-std::u16string tipLanguageProfileIconKey() {
-  return std::u16string(u"SOFTWARE\\Microsoft\\CTF\\TIP\\") + kTipClsidText + u"\\LanguageProfile\\0x0000042a\\" +
-         kTipProfileGuidText;
-}
+std::u16string tipLanguageProfileIconKey() { return utf8ToUtf16(tipLanguageProfileKey()); }
 
 int setProfileIcon(const std::string& style) {
   DWORD index = profileIconIndex(style);

@@ -102,6 +102,7 @@ bool HookControl::startHookThread() {
   HookThreadConfig config;
   config.appWindow = env_.appWindow;
   config.watchInjectedKeys = env_.watchInjectedKeys;
+  config.typeInjectedKeys = env_.typeInjectedKeys;
   config.watchdogThresholdMs = env_.watchdogThresholdMs;
   configureHookThread(config);
   ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);

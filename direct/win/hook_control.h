@@ -31,6 +31,7 @@ struct HookControlEnv {
   std::function<void()> onSettingsApplied;                            // the log's settings line
   std::function<HWND()> foregroundWindow;                             // empty: GetForegroundWindow
   bool watchInjectedKeys = false;
+  bool typeInjectedKeys = false;
   uint32_t watchdogThresholdMs = kWatchdogThresholdMs;
 };
 

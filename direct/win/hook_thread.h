@@ -48,6 +48,8 @@ struct HookThreadConfig {
   UINT switchKeyMessage = 0x8074;
   // Real typing is never injected; tests drive the chord watcher with SendInput.
   bool watchInjectedKeys = false;
+  // Tests type with SendInput too: unmarked injected keys then count as the user's.
+  bool typeInjectedKeys = false;
   uint32_t watchdogThresholdMs = kWatchdogThresholdMs;
 };
 

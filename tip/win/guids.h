@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "core/tip_identity.h"
 #include "tip/win/tsf_declarations.h"
 
 namespace sln::tip {
@@ -26,7 +27,10 @@ inline constexpr GUID kInputDisplayAttributeGuid = {
 inline constexpr GUID kMisspelledDisplayAttributeGuid = {
     0x1e557088, 0xa15f, 0x4958, {0x9a, 0xdb, 0x2a, 0x14, 0xb8, 0x91, 0x9f, 0xa2}};
 
-inline constexpr LANGID kVietnameseLangId = 0x042A;
+static_assert(sameUnits(kTextServiceClsidText, sln::kTipClsidText), "one CLSID for text service and app");
+static_assert(sameUnits(kTextServiceProfileGuidText, sln::kTipProfileGuidText), "one profile for both");
+
+inline constexpr LANGID kVietnameseLangId = sln::kVietnameseLangId;
 inline constexpr UINT kProfileIconIndex = 13;  // counts icon groups: 1, 100-111, then 200
 inline constexpr ULONG_PTR kUsKeyboardLayout = 0x04090409;
 

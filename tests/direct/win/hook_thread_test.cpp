@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/injection_marker.h"
+#include "core/utf.h"
 #include "core/window_marks.h"
+#include "direct/win/app_language_win.h"
 #include "tests/support/win/wine_driver.h"
 
 namespace sln::direct {
@@ -278,6 +282,56 @@ TEST_F(HookThreadTest, PortableCopyYieldsToTheTextServiceAndWarnsOncePerApp) {
   EXPECT_STREQ(control().lastVerdict().reason, "target integrity unreadable");
   ASSERT_EQ(warned_.size(), 1u);
   EXPECT_EQ(warned_[0], u"tests_direct.exe");
+}
+
+// The user's keys into a real edit: the hook swallows them and types the session's text.
+TEST_F(HookThreadTest, DirectTypingTypesTelexIntoARealEdit) {
+  env_.portable = true;  // direct everywhere, no echo check to wait for
+  env_.typeInjectedKeys = true;
+  AppLanguagePlace portable;
+  portable.portable = true;
+  useAppLanguagePlace(portable);
+  HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 180, 30, target_, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(edit, nullptr);
+  ShowWindow(target_, SW_SHOW);
+  SetForegroundWindow(target_);
+  SetFocus(edit);
+  ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == target_ && GetFocus() == edit; }));
+  // Earlier chords may leave Ctrl and Shift down in this thread's key state.
+  waitFor([] { return false; }, 50);
+  send({key(VK_LSHIFT, true), key(VK_LCONTROL, true)});
+  waitFor([] { return (GetKeyState(VK_CONTROL) & 0x8000) == 0 && (GetKeyState(VK_SHIFT) & 0x8000) == 0; });
+  SettingsRecord settings;
+  settings.switchHotkey = "off";
+  control().publishSettings(settings);
+  ASSERT_TRUE(waitFor([] { HookStatus h; return queryHookStatus(h, 500) && h.direct && h.keyboardHook; }));
+
+  auto text = [&] {
+    wchar_t buffer[128] = {};
+    const int n = GetWindowTextW(edit, buffer, 128);
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer), size_t(n));
+  };
+  auto keysOf = [](std::string_view typed) {
+    std::vector<INPUT> inputs;
+    for (char c : typed) {
+      const bool upper = c >= 'A' && c <= 'Z';
+      const WORD vk = c == ' ' ? VK_SPACE : WORD(upper ? c : c - 'a' + 'A');
+      if (upper) inputs.push_back(key(VK_LSHIFT, false));
+      inputs.push_back(key(vk, false));
+      inputs.push_back(key(vk, true));
+      if (upper) inputs.push_back(key(VK_LSHIFT, true));
+    }
+    return inputs;
+  };
+  // Key by key, as fast as the calls go.
+  for (const INPUT& in : keysOf("vieetj ")) send({in});
+  EXPECT_TRUE(waitFor([&] { return text() == u"vi\u1EC7t "; }, 3000)) << utf16ToUtf8(text());
+  // A burst in one call: nothing lost, nothing doubled, in order.
+  send(keysOf("tieengs Vieetj "));
+  EXPECT_TRUE(waitFor([&] { return text() == u"vi\u1EC7t ti\u1EBFng Vi\u1EC7t "; }, 3000)) << utf16ToUtf8(text());
+  control().stopHookThread();
+  useAppLanguagePlace({});
 }
 
 }  // namespace
