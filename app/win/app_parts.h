@@ -16,6 +16,7 @@
 #include "app/startup_options.h"
 #include "app/win/prediction_watch.h"
 #include "app/win/text_tools_win.h"
+#include "direct/win/game_mode_win.h"
 #include "direct/win/hook_control.h"
 #include "language/learned_words_store.h"
 #include "language/win/learned_words_platform_win.h"
@@ -98,6 +99,8 @@ class AppParts : public AppHost {
   // The tray's text tools: its foreground target and its commands 100-105.
   virtual void trackTextToolTarget(HWND window) = 0;
   virtual void startTrayTextTool(uint32_t tool) = 0;
+  // The game-mode hotkey's work, also the tray menu's game-mode item.
+  virtual void toggleGameMode() = 0;
 };
 
 // The defaults: real Windows calls for start-up and the window, nothing for later pieces.
@@ -109,14 +112,14 @@ class DefaultAppParts : public AppParts {
   void setUiEnglish(bool english) override { runtime->uiEnglish = english; }
   // Hook control publishes the settings and tells the log; before it exists, the log hears here.
   void publishSettingsToHook() override;
-  void applyGameModeSettings() override {}
+  void applyGameModeSettings() override;
   void updateTrayIcon() override;
   void showTrayMenu() override;
   void trayClick() override;
   void deleteBalloonIcon() override;
   void showToast(bool vietnamese) override;
   bool notificationState(uint32_t& state) override;
-  bool typingSuspended() override { return false; }
+  bool typingSuspended() override;
   void openSettingsWindow(int) override {}
   void refreshSettingsWindow() override {}
   void startManualUpdateCheck() override;
@@ -135,7 +138,7 @@ class DefaultAppParts : public AppParts {
   void saveLearnedWords() override;
   void endTextToolJob() override;
   void flushLogRepeats() override;
-  void endGameModeWatches() override {}
+  void endGameModeWatches() override;
   void destroyToast() override;
   void removeTrayIcon() override;
   void unwatchTextPrediction() override { runtime->prediction.unwatch(); }
@@ -181,6 +184,7 @@ class DefaultAppParts : public AppParts {
   void showMessage(uint32_t textId, bool warning) override;
   void trackTextToolTarget(HWND window) override { textTools().trackTextToolTarget(window); }
   void startTrayTextTool(uint32_t tool) override { textTools().startTrayTextTool(tool); }
+  void toggleGameMode() override;
 
   DefaultAppParts();
   ~DefaultAppParts() override;
@@ -191,6 +195,8 @@ class DefaultAppParts : public AppParts {
   LearnedWordsStore& learnedWords();
   // The user's keyboard list as the report reads it.
   virtual KeyboardList& keyboardList();
+  // Game mode, made once the app window and its controller exist; none before.
+  direct::GameModeWatch* gameMode();
   // The updater, made on first use.
   Updater& updater();
   // Takes the text service's keyboard out of the user's list (clean-up at uninstall).
@@ -206,6 +212,7 @@ class DefaultAppParts : public AppParts {
   std::unique_ptr<Updater> updater_;
   DiagnosticsLog diagnosticsLog_;
   bool logActiveWithoutController_ = false;
+  std::unique_ptr<direct::GameModeWatch> gameMode_;
   // Last, so it stops before the pieces its callbacks reach go.
   std::unique_ptr<direct::HookControl> hookControl_;
 };

@@ -34,7 +34,7 @@ class AppTrayHost : public WinTrayHostBase {
   void openSettingsWindow(int page) override { parts_.openSettingsWindow(page); }
   void refreshSettingsWindow() override { parts_.refreshSettingsWindow(); }
   void startManualUpdateCheck() override { parts_.startManualUpdateCheck(); }
-  void toggleGameMode() override {}
+  void toggleGameMode() override { parts_.toggleGameMode(); }
   void saveAndApplySettings() override;
   bool autostartOn() override { return false; }
   void setAutostart(bool) override {}

@@ -102,7 +102,8 @@ void DefaultAppParts::startHookControl() {
   direct::HookControlEnv env;
   env.portable = runtime->portable;
   env.appWindow = runtime->window;
-  env.typingSuspended = [this] { return typingSuspended(); };
+  // A thread started later learns the suspend state game mode last posted.
+  env.typingSuspended = [this] { return gameMode_ && gameMode_->state().lastPostedSuspended(); };
   env.onSettingsApplied = [this] { onSettingsApplied(); };
   env.warnRefusedApp = [this](const std::u16string& appKey) {
     if (AppTray* t = tray()) t->controller.showAdminAppBalloon(appKey);
@@ -234,6 +235,7 @@ void DefaultAppParts::endTextToolJob() {
 }
 
 bool DefaultAppParts::filterMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (gameMode_ && gameMode_->handleGameModeMessage(message, wParam, lParam, result)) return true;
   return textTools().handleTipJobMessage(message, wParam, lParam, result);
 }
 

@@ -13,6 +13,7 @@
 #include "core/utf.h"
 #include "core/window_marks.h"
 #include "direct/win/app_language_win.h"
+#include "tests/support/win/wine_driver.h"
 
 namespace sln::direct {
 namespace {
@@ -32,17 +33,7 @@ LRESULT CALLBACK appWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 // Pumps this thread's messages until done() holds or the time is up.
 bool waitFor(const std::function<bool()>& done, DWORD timeoutMs = 2000) {
-  ULONGLONG end = GetTickCount64() + timeoutMs;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (done()) return true;
-    if (GetTickCount64() >= end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
+  return test::pumpMessagesUntil(done, timeoutMs);
 }
 
 HookStatus status() {

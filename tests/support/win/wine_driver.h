@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,8 @@ std::vector<HWND> windowsOfClass(const wchar_t* cls);
 std::vector<std::string> readLines(const std::wstring& path);
 // Polls the file until a line contains the text.
 bool waitForLine(const std::wstring& path, const std::string& text, DWORD timeoutMs);
+// Dispatches this thread's messages until done() holds or the time is up.
+bool pumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs);
 // Appends one line, opened and closed each time so that other processes see it at once.
 void appendLine(const std::wstring& path, const std::string& line);
 
