@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "core/settings_record.h"
+#include "core/window_marks.h"
 
 namespace sln::direct {
 
 inline constexpr int kGameModeHotkeyId = 0x534D;
 inline constexpr uintptr_t kFullscreenRecheckTimer = 0x5501;
-// To the text service's message windows: bit 0 this is the suspended window, bit 1 game mode.
-inline constexpr uint32_t kTipSuspendMessage = 0x805E;
+using sln::kTipSuspendMessage;
 // SHQueryUserNotificationState's answers that may suspend typing.
 inline constexpr uint32_t kNotificationD3dFullScreen = 3;
 inline constexpr uint32_t kNotificationPresentation = 4;

@@ -1,6 +1,8 @@
 // The message-only window through which the desktop app reaches the text service of a thread.
 #pragma once
 
+#include "core/window_marks.h"
+
 #include <windows.h>
 
 #include <string>
@@ -15,7 +17,7 @@ inline constexpr UINT kTipTextToolWriteMessage = 0x805A;     // posted to itself
 inline constexpr UINT kTipHintComputeMessage = 0x805B;       // posted to itself: hint job id
 inline constexpr UINT kTipHintReplyMessage = 0x805C;         // posted to itself: hint job id
 inline constexpr UINT kTipHintClickedMessage = 0x805D;       // posted by the caret hint window
-inline constexpr UINT kTipSuspendMessage = 0x805E;           // from the app: bit 0 suspend
+using sln::kTipSuspendMessage;  // from the app: bit 0 suspend
 
 inline constexpr UINT_PTR kHintDelayTimer = 22088;
 inline constexpr UINT_PTR kHintHideTimer = 22089;
