@@ -20,36 +20,34 @@ std::u16string filterPairs(std::initializer_list<std::u16string> parts) {
   return out;
 }
 
-}  // namespace
-
-std::optional<std::u16string> WinShortcutFileHost::chooseImportFile() {
-  std::u16string filter = filterPairs({std::u16string(app::uiText(249)) + u" (*.txt;*.yml;*.yaml;*.json)",
-                                       u"*.txt;*.yml;*.yaml;*.json", u"*.*", u"*.*"});
+// The open or save dialog owned by the settings frame; the chosen path, nothing on cancel.
+std::optional<std::u16string> chooseFile(const std::u16string& filter, const wchar_t* preset, const wchar_t* extension,
+                                         DWORD flags, bool save) {
   wchar_t file[260] = {};
+  if (preset) lstrcpynW(file, preset, 260);
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof(ofn);
   ofn.hwndOwner = settingsFrameWindow();
   ofn.lpstrFilter = app::wide(filter);
   ofn.lpstrFile = file;
   ofn.nMaxFile = 260;
-  ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+  ofn.lpstrDefExt = extension;
+  ofn.Flags = flags;
+  if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn))) return std::nullopt;
   return std::u16string(reinterpret_cast<const char16_t*>(file));
 }
 
+}  // namespace
+
+std::optional<std::u16string> WinShortcutFileHost::chooseImportFile() {
+  return chooseFile(filterPairs({std::u16string(app::uiText(249)) + u" (*.txt;*.yml;*.yaml;*.json)",
+                                 u"*.txt;*.yml;*.yaml;*.json", u"*.*", u"*.*"}),
+                    nullptr, nullptr, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, false);
+}
+
 std::optional<std::u16string> WinShortcutFileHost::chooseExportFile() {
-  std::u16string filter = filterPairs({u"YAML (*.yml)", u"*.yml"});
-  wchar_t file[260] = L"selvarine-shortcuts.yml";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof(ofn);
-  ofn.hwndOwner = settingsFrameWindow();
-  ofn.lpstrFilter = app::wide(filter);
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = 260;
-  ofn.lpstrDefExt = L"yml";
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-  if (!GetSaveFileNameW(&ofn)) return std::nullopt;
-  return std::u16string(reinterpret_cast<const char16_t*>(file));
+  return chooseFile(filterPairs({u"YAML (*.yml)", u"*.yml"}), L"selvarine-shortcuts.yml", L"yml",
+                    OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, true);
 }
 
 std::string WinShortcutFileHost::readFileBytes(const std::u16string& path, uint64_t maxSize) {

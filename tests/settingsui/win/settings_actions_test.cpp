@@ -134,12 +134,17 @@ TEST(SettingsActions, UninstallAsksThenRunsMsiexecOrOpensTheAppsPage) {
       {true, u"{11111111-2222-3333-4444-555555555555}",
        {"ask 73", "start msiexec.exe /x {11111111-2222-3333-4444-555555555555}"}},
   };
+  test::PrivateUser user;
   for (const Case& c : cases) {
     ScriptedParts parts;
     parts.answer = c.answer;
     parts.product = c.product;
+    parts.openSettingsWindow(4);
     parts.settingsAction(5001);
     EXPECT_EQ(parts.calls, c.calls);
+    // Only a started uninstall takes the window away.
+    EXPECT_EQ(settingsFrameWindow() == nullptr, c.calls.size() == 2 && c.calls[1].rfind("start", 0) == 0);
+    closeSettingsWindow();
   }
 }
 
