@@ -86,7 +86,12 @@ void SettingsAppParts::uninstallFromSettings() {
     openWindowsPage(u"ms-settings:appsfeatures");
     return;
   }
-  if (!startProgram(u"msiexec.exe", app::uninstallArguments(product))) return;
+  // The system's own msiexec, never one found first on the search path.
+  wchar_t system[MAX_PATH] = {};
+  UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  std::u16string msiexec = std::u16string(reinterpret_cast<const char16_t*>(system), n) + u"\\msiexec.exe";
+  if (!startProgram(msiexec, app::uninstallArguments(product))) return;
   closeSettingsWindow();
   if (runtime && runtime->window) PostMessageW(runtime->window, WM_CLOSE, 0, 0);
 }

@@ -128,11 +128,14 @@ TEST(SettingsActions, UninstallAsksThenRunsMsiexecOrOpensTheAppsPage) {
     std::u16string product;
     std::vector<std::string> calls;
   };
+  wchar_t system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::string msiexec = test::narrowText(system) + "\\msiexec.exe";
   const Case cases[] = {
       {false, u"{11111111-2222-3333-4444-555555555555}", {"ask 73"}},
       {true, u"", {"ask 73", "open ms-settings:appsfeatures"}},
       {true, u"{11111111-2222-3333-4444-555555555555}",
-       {"ask 73", "start msiexec.exe /x {11111111-2222-3333-4444-555555555555}"}},
+       {"ask 73", "start " + msiexec + " /x {11111111-2222-3333-4444-555555555555}"}},
   };
   test::PrivateUser user;
   for (const Case& c : cases) {
