@@ -33,6 +33,7 @@ class SelvarineParts : public sln::settingsui::SettingsAppParts {
   bool switchToVietnameseFromOtherKeyboard(std::string_view switchHotkey, bool suspended) override {
     return control().switchToVietnameseFromOtherKeyboard(sln::parseSwitchHotkey(switchHotkey), suspended);
   }
+  sln::direct::KeyboardControl* keyboardControl() override { return &control(); }
 
  private:
   static HKL toLayout(uint64_t layout) { return reinterpret_cast<HKL>(static_cast<uintptr_t>(layout)); }

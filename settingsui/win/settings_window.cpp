@@ -969,7 +969,7 @@ void onCommand(WPARAM wParam, LPARAM lParam) {
     applyPreset(static_cast<int>(id - kPresetControlBase));
   } else if (code == BN_CLICKED && id == 5007) {
     showMixedCard();
-  } else if (code == BN_CLICKED && id >= 5000 && id <= 5005) {
+  } else if (code == BN_CLICKED && ((id >= 5000 && id <= 5005) || id == 3005 || id == 3006)) {
     state().host->settingsAction(id);
   } else if (id == 4001 || id == 3001 || id == 3002) {
     if (code == EN_SETFOCUS || code == EN_KILLFOCUS) {

@@ -32,7 +32,8 @@ class SettingsWindowHost {
   virtual void fillPageContext(uint32_t page, SettingsPageContext& context) = 0;
   // The frame is gone (the app arms its idle trim).
   virtual void settingsWindowClosed() = 0;
-  // The page's actions that reach outside the window (update check, uninstall, learned words).
+  // The page's actions that reach outside the window (abbreviation files, update check,
+  // uninstall, Windows' input settings, learned words).
   virtual void settingsAction(uint32_t /*controlId*/) {}
   // A new keyboard icon was chosen: sets the text service's icon (elevated).
   virtual void setProfileIcon(const char* /*value*/) {}
