@@ -27,7 +27,7 @@ WelcomeState& state() {
 
 const wchar_t* ui(size_t id) { return reinterpret_cast<const wchar_t*>(app::uiText(id)); }
 
-void createFonts(HWND window, int32_t dpi) {
+void createFonts(int32_t dpi) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof(metrics);
   using ForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
@@ -35,7 +35,6 @@ void createFonts(HWND window, int32_t dpi) {
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
   bool got = forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, static_cast<UINT>(dpi));
   if (!got) SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-  (void)window;
   state().messageFont = app::gdi::createFont(metrics.lfMessageFont);
   LOGFONTW heading = metrics.lfMessageFont;
   heading.lfHeight = -scaleLength(20, dpi);
@@ -47,7 +46,6 @@ void createControls(HWND window, HINSTANCE instance, const WelcomeLayout& layout
   for (const WelcomeControl& c : layout.controls) {
     const wchar_t* cls = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE;
-    DWORD ex = 0;
     switch (c.kind) {
       case WelcomeControlClass::Static: break;
       case WelcomeControlClass::Edit:
@@ -57,7 +55,7 @@ void createControls(HWND window, HINSTANCE instance, const WelcomeLayout& layout
       case WelcomeControlClass::Button: cls = L"BUTTON"; style |= BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP; break;
       case WelcomeControlClass::DefaultButton: cls = L"BUTTON"; style |= BS_DEFPUSHBUTTON | WS_TABSTOP; break;
     }
-    HWND child = CreateWindowExW(ex, cls, c.textId < 0 ? L"" : ui(static_cast<size_t>(c.textId)), style,
+    HWND child = CreateWindowExW(0, cls, c.textId < 0 ? L"" : ui(static_cast<size_t>(c.textId)), style,
                                  scaleLength(c.x, dpi), scaleLength(c.y, dpi), scaleLength(c.width, dpi),
                                  scaleLength(c.height, dpi), window,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
@@ -137,7 +135,9 @@ LRESULT CALLBACK welcomeWindowProc(HWND window, UINT message, WPARAM wParam, LPA
       if (s.headingFont) app::gdi::deleteFont(s.headingFont);
       s.messageFont = s.headingFont = nullptr;
       s.found.clear();
-      if (s.host) s.host->welcomeClosed();
+      WelcomeHost* host = s.host;
+      s.host = nullptr;
+      if (host) host->welcomeClosed();
       return 0;
     }
   }
@@ -177,7 +177,7 @@ void showWelcomeWindow(WelcomeHost& host, HINSTANCE instance) {
   if (!window) return;
   s.window = window;
   int32_t dpi = windowDpi(window);
-  createFonts(window, dpi);
+  createFonts(dpi);
   createControls(window, instance, layout, dpi);
   placeWindow(window, layout, dpi);
   focusEdit();
