@@ -10,6 +10,7 @@
 #include "app/ui_text.h"
 #include "app/win/gdi_counter.h"
 #include "app/win/settings_store_win.h"
+#include "settingsui/win/settings_app_parts.h"
 #include "tests/support/win/wine_driver.h"
 
 namespace sln::settingsui {
@@ -179,6 +180,38 @@ TEST_F(WelcomeWindowTest, EveryWayOutClosesAndFreesTheFonts) {
   app::gdi::GdiCounts after = app::gdi::gdiCounts();
   EXPECT_EQ(after.fontsCreated - before.fontsCreated, 8);
   EXPECT_EQ(after.fontsCreated - before.fontsCreated, after.fontsDeleted - before.fontsDeleted);
+}
+
+// As Selvarine.exe opens it: the app's store gets the flags, Tab moves between its buttons,
+// and Open Settings hands over to the settings window.
+TEST(WelcomeAppParts, ShowsThroughTheAppAndHandsOverToSettings) {
+  test::PrivateUser user;
+  app::AppRuntime runtime;
+  runtime.instance = GetModuleHandleW(nullptr);
+  runtime.store = std::make_unique<app::RegistryBackend>(u"");
+  app::writeSettingFlag(*runtime.store, u"welcomePending", true);
+  SettingsAppParts parts;
+  parts.runtime = &runtime;
+  parts.showWelcome();
+  pump(30);
+  ASSERT_NE(welcomeWindow(), nullptr);
+  EXPECT_TRUE(parts.settingsOrWelcomeOpen());
+  EXPECT_TRUE(app::readSettingFlag(*runtime.store, u"welcomeShown"));
+  EXPECT_FALSE(app::readSettingFlag(*runtime.store, u"welcomePending"));
+
+  HWND settings = GetDlgItem(welcomeWindow(), 102);
+  SetFocus(settings);
+  MSG tab{settings, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_TRUE(parts.preTranslateMessage(tab));
+  EXPECT_EQ(GetFocus(), GetDlgItem(welcomeWindow(), 1));
+
+  command(102);
+  EXPECT_EQ(welcomeWindow(), nullptr);
+  EXPECT_NE(settingsFrameWindow(), nullptr);
+  EXPECT_EQ(currentSettingsPage(), 0u);
+  closeSettingsWindow();
+  pump(10);
+  EXPECT_FALSE(parts.settingsOrWelcomeOpen());
 }
 
 }  // namespace
