@@ -5,6 +5,7 @@
 #include "app/win/app_main.h"
 #include "direct/keyboard_profile.h"
 #include "direct/win/keyboard_control_win.h"
+#include "direct/win/other_input_methods_win.h"
 #include "settingsui/win/settings_app_parts.h"
 
 namespace {
@@ -34,6 +35,17 @@ class SelvarineParts : public sln::settingsui::SettingsAppParts {
     return control().switchToVietnameseFromOtherKeyboard(sln::parseSwitchHotkey(switchHotkey), suspended);
   }
   sln::direct::KeyboardControl* keyboardControl() override { return &control(); }
+
+  std::vector<sln::direct::OtherInputMethodEntry> findOtherInputMethods() override {
+    return sln::direct::detectOtherInputMethods(control(), sln::parseSwitchHotkey(settings().switchHotkey));
+  }
+  void resolveOtherInputMethods(HWND owner, const std::vector<sln::direct::OtherInputMethodEntry>& list) override {
+    sln::direct::WinDialogShell shell;
+    sln::direct::showOtherInputMethodsDialog(owner, list, control(), shell);
+  }
+  bool removeWindowsKeyboards(const std::vector<sln::direct::OtherInputMethodEntry>& list) override {
+    return sln::direct::removeWindowsVietnameseKeyboards(list, control());
+  }
 
  private:
   static HKL toLayout(uint64_t layout) { return reinterpret_cast<HKL>(static_cast<uintptr_t>(layout)); }

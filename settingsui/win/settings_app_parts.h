@@ -8,19 +8,22 @@
 #include "direct/win/other_input_methods_win.h"
 #include "settingsui/win/settings_window.h"
 #include "settingsui/win/shortcut_files_win.h"
+#include "settingsui/win/welcome_window.h"
 
 namespace sln::settingsui {
 
 // Windows' default input method as the settings page counts it.
 DefaultInputMethodState pageInputMethodState(direct::DefaultInputMethodState state);
 
-class SettingsAppParts : public app::DefaultAppParts, public SettingsWindowHost {
+class SettingsAppParts : public app::DefaultAppParts, public SettingsWindowHost, public WelcomeHost {
  public:
   SettingsRecord& settings() override { return settings_; }
   void openSettingsWindow(int page) override;
   void refreshSettingsWindow() override { refreshSettingsControls(); }
-  bool settingsOrWelcomeOpen() override { return settingsFrameWindow() != nullptr; }
-  bool preTranslateMessage(MSG& msg) override { return preTranslateSettingsMessage(msg); }
+  bool settingsOrWelcomeOpen() override { return settingsFrameWindow() != nullptr || welcomeWindow() != nullptr; }
+  bool preTranslateMessage(MSG& msg) override {
+    return preTranslateWelcomeMessage(msg) || preTranslateSettingsMessage(msg);
+  }
 
   void saveAndApplySettings() override;
   void fillPageContext(uint32_t page, SettingsPageContext& context) override;
@@ -28,6 +31,16 @@ class SettingsAppParts : public app::DefaultAppParts, public SettingsWindowHost 
   void settingsAction(uint32_t controlId) override;
   void setProfileIcon(const char* value) override;
   app::SettingsBackend* settingsBackend() override { return runtime ? runtime->store.get() : nullptr; }
+
+  // The welcome window (welcome_app_parts.cpp); the keyboard steps are the exe's.
+  void showWelcome() override;
+  app::SettingsBackend* welcomeStore() override { return settingsBackend(); }
+  bool welcomePortable() override { return runtime && runtime->portable; }
+  std::vector<direct::OtherInputMethodEntry> findOtherInputMethods() override { return {}; }
+  void resolveOtherInputMethods(HWND, const std::vector<direct::OtherInputMethodEntry>&) override {}
+  bool removeWindowsKeyboards(const std::vector<direct::OtherInputMethodEntry>&) override { return false; }
+  void openSettingsFromWelcome() override { openSettingsWindow(0); }
+  void welcomeClosed() override { settingsWindowClosed(); }
 
   void uninstallFromSettings();
   void enablePerWindowInputMethod();

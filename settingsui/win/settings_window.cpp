@@ -29,6 +29,19 @@
 
 namespace sln::settingsui {
 
+int32_t windowDpi(HWND window) {
+  auto fn = reinterpret_cast<UINT(WINAPI*)(HWND)>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  UINT dpi = fn && window ? fn(window) : 0;
+  if (dpi == 0) {
+    HDC dc = GetDC(nullptr);
+    dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSX));
+    ReleaseDC(nullptr, dc);
+  }
+  return dpi ? static_cast<int32_t>(dpi) : 96;
+}
+
+
 namespace {
 
 constexpr int kTogglePx = 48;
@@ -86,17 +99,6 @@ bool isWindows11() {
   v.size = sizeof(v);
   auto get = systemFunction<LONG(WINAPI*)(Version*)>(L"ntdll.dll", "RtlGetVersion");
   return get && get(&v) == 0 && v.major > 9 && v.build > 21999;
-}
-
-int32_t windowDpi(HWND window) {
-  auto fn = systemFunction<UINT(WINAPI*)(HWND)>(L"user32.dll", "GetDpiForWindow");
-  UINT dpi = fn && window ? fn(window) : 0;
-  if (dpi == 0) {
-    HDC dc = GetDC(nullptr);
-    dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSX));
-    ReleaseDC(nullptr, dc);
-  }
-  return dpi ? static_cast<int32_t>(dpi) : 96;
 }
 
 int32_t systemDpi() {

@@ -17,6 +17,9 @@ inline constexpr wchar_t kSettingsFrameClass[] = L"SelvarineSettings";
 inline constexpr wchar_t kSettingsPageClass[] = L"SelvarineSettingsPage";
 inline constexpr wchar_t kToggleClass[] = L"SelvarineToggle";
 
+// The window's DPI (the system's when it cannot be read, 96 at worst).
+int32_t windowDpi(HWND window);
+
 inline constexpr UINT SettingsRethemeMessage = 0x8001;
 inline constexpr UINT SettingsRebuildMessage = 0x8002;
 inline constexpr UINT SettingsShowMixedMessage = 0x8003;
