@@ -13,6 +13,10 @@ namespace sln::app {
 // kUpdateSiteHost (diagnostics_report.h).
 inline constexpr char kUpdateDocumentPath[] = "/stable.json";
 inline constexpr char kReleaseDownloadPrefix[] = "https://github.com/selvarine/selvarine/releases/download/";
+// The project's source repository (its release folder is kReleaseDownloadPrefix) and the
+// site's guide to Telex typing, as the settings window's links open them.
+inline constexpr char kSourceRepositoryUrl[] = "https://github.com/selvarine/selvarine";
+inline constexpr char kTelexGuidePath[] = "/telex/";
 inline constexpr char16_t kInstallerSigner[] = u"Selvarine";
 inline constexpr uint64_t kUpdateDocumentCap = 65536;
 inline constexpr uint64_t kInstallerCap = 67108864;

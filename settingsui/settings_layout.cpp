@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "app/ui_text.h"
+#include "app/updater.h"
+#include "core/utf.h"
 
 namespace sln::settingsui {
 
@@ -188,6 +190,30 @@ int32_t clampScroll(int32_t position, int32_t contentHeight, int32_t clientHeigh
 
 int32_t wheelScroll(int32_t position, int32_t wheelDelta, int32_t dpi) {
   return position - wheelDelta * scaleLength(48, dpi) / 120;
+}
+
+std::u16string aboutLinkAddress(uint32_t label) {
+  switch (label) {
+    case 93:
+      return utf8ToUtf16(app::siteRootPrefix());
+    case 94:
+      return utf8ToUtf16(app::kSourceRepositoryUrl);
+    case 95: {
+      std::string root = app::siteRootPrefix();
+      root.pop_back();  // the guide's path brings its own "/"
+      return utf8ToUtf16(root + app::kTelexGuidePath);
+    }
+    default:
+      return {};
+  }
+}
+
+int32_t linkAt(const std::vector<LinkSpot>& links, int32_t x, int32_t y) {
+  for (size_t i = 0; i < links.size(); ++i) {
+    const PageRect& r = links[i].rect;
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return static_cast<int32_t>(i);
+  }
+  return -1;
 }
 
 }  // namespace sln::settingsui

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,5 +72,19 @@ PageRect iconTilePlacement(const PageRect& element, int32_t tile, int32_t dpi);
 int32_t clampScroll(int32_t position, int32_t contentHeight, int32_t clientHeight);
 // One wheel event: 48 px per notch of 120.
 int32_t wheelScroll(int32_t position, int32_t wheelDelta, int32_t dpi);
+
+// The About block's links, in their order: the web site (UI 93), the source (94), the Telex
+// guide (95).
+inline constexpr std::array<uint32_t, 3> kAboutLinkLabels = {93, 94, 95};
+// The address a link opens; empty for any other label.
+std::u16string aboutLinkAddress(uint32_t label);
+
+// A link as the last paint drew it, in page coordinates.
+struct LinkSpot {
+  PageRect rect;
+  uint32_t label = 0;
+};
+// The link under a point in page coordinates; -1 when none.
+int32_t linkAt(const std::vector<LinkSpot>& links, int32_t x, int32_t y);
 
 }  // namespace sln::settingsui

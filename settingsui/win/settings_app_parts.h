@@ -31,6 +31,7 @@ class SettingsAppParts : public app::DefaultAppParts, public SettingsWindowHost,
   void settingsAction(uint32_t controlId) override;
   void setProfileIcon(const char* value) override;
   app::SettingsBackend* settingsBackend() override { return runtime ? runtime->store.get() : nullptr; }
+  void openSettingsLink(const std::u16string& address) override { openWindowsPage(address); }
 
   // The welcome window (welcome_app_parts.cpp); the keyboard steps are the exe's.
   void showWelcome() override;

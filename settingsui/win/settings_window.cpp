@@ -71,6 +71,7 @@ struct WindowState {
   std::vector<HWND> placeholderEdits;
   HWND listView = nullptr;
   uint8_t suggestionsShown = 0;  // Windows' text suggestions as the page was built with
+  std::vector<LinkSpot> links;   // as the last paint drew them
 };
 
 WindowState& state() {
@@ -589,12 +590,13 @@ void drawElement(HDC dc, const SettingsPageItem& item) {
     }
     case PageElementKind::LinksRow: {
       int32_t x = r.left;
-      for (uint32_t id : {93u, 94u, 95u}) {
+      for (uint32_t id : kAboutLinkLabels) {
         RECT m{0, 0, 0, 0};
         HGDIOBJ old = SelectObject(dc, font(SettingsFont::Body));
         DrawTextW(dc, ui(id), -1, &m, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         SelectObject(dc, old);
         drawText(dc, ui(id), -1, {x, r.top, x + m.right, r.bottom}, SettingsFont::Body, p.accent, DT_SINGLELINE | DT_VCENTER);
+        s.links.push_back({PageRect{x, r.top + s.scroll, x + m.right, r.bottom + s.scroll}, id});
         x += m.right + px(24);
       }
       break;
@@ -626,6 +628,7 @@ void paintPage(HWND window, HDC dc, const RECT& client) {
   WindowState& s = state();
   const SettingsPalette& p = s.palette;
   fillSolid(dc, client, p.windowBackground);
+  s.links.clear();
   if (!s.host) return;
   drawText(dc, ui(kNavigationLabels[s.current]), -1, {px(32), px(24) - s.scroll, client.right - px(32), px(64) - s.scroll},
            SettingsFont::Title, p.text, DT_SINGLELINE | DT_VCENTER);
@@ -1035,6 +1038,20 @@ LRESULT CALLBACK pageProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       if (!s.elements.items.empty()) layoutPass();
       return 0;
+    case WM_LBUTTONUP: {
+      const int32_t link = linkAt(s.links, GET_X_LPARAM(lp), GET_Y_LPARAM(lp) + s.scroll);
+      if (link >= 0 && s.host) s.host->openSettingsLink(aboutLinkAddress(s.links[link].label));
+      return 0;
+    }
+    case WM_SETCURSOR: {
+      POINT at{};
+      if (LOWORD(lp) == HTCLIENT && GetCursorPos(&at) && ScreenToClient(w, &at) &&
+          linkAt(s.links, at.x, at.y + s.scroll) >= 0) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+      }
+      break;
+    }
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
       SetTextColor(reinterpret_cast<HDC>(wp), s.palette.text);
@@ -1533,6 +1550,10 @@ void refreshProfileState() {
   if (!s.page || !s.host || s.elements.presetShown == -2) return;
   int32_t matched = matchOnboardingProfile(s.host->settings(), storedPresetName()).value_or(-1);
   if (matched != s.elements.presetShown) postFrame(SettingsRebuildMessage);
+}
+
+void SettingsWindowHost::openSettingsLink(const std::u16string& address) {
+  ShellExecuteW(nullptr, L"open", wide(address.c_str()), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 bool SettingsWindowHost::confirmSettingsQuestion(const std::u16string& caption, const std::u16string& text) {

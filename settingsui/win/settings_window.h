@@ -45,6 +45,8 @@ class SettingsWindowHost {
   virtual app::SettingsBackend* settingsBackend() { return nullptr; }
   // Yes / No question owned by the frame, No the default.
   virtual bool confirmSettingsQuestion(const std::u16string& caption, const std::u16string& text);
+  // A link of the About block was clicked: ShellExecuteW "open" of its address.
+  virtual void openSettingsLink(const std::u16string& address);
 };
 
 // Opens the window on a page (0 to 4), or brings the open one forward on that page. The host

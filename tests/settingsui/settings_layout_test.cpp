@@ -105,5 +105,19 @@ TEST(SettingsScroll, ClampAndWheel) {
   EXPECT_EQ(wheelScroll(100, 240, 144), -44);
 }
 
+TEST(SettingsLinks, AddressesAndHitTest) {
+  EXPECT_EQ(aboutLinkAddress(93), u"https://selvarine.app/");
+  EXPECT_EQ(aboutLinkAddress(94), u"https://github.com/selvarine/selvarine");
+  EXPECT_EQ(aboutLinkAddress(95), u"https://selvarine.app/telex/");
+  EXPECT_EQ(aboutLinkAddress(91), u"");
+  const std::vector<LinkSpot> links = {{{10, 100, 60, 124}, 93}, {{84, 100, 150, 124}, 94}};
+  EXPECT_EQ(linkAt(links, 10, 100), 0);
+  EXPECT_EQ(linkAt(links, 59, 123), 0);
+  EXPECT_EQ(linkAt(links, 60, 110), -1);  // the gap between two links
+  EXPECT_EQ(linkAt(links, 100, 110), 1);
+  EXPECT_EQ(linkAt(links, 100, 124), -1);
+  EXPECT_EQ(linkAt({}, 0, 0), -1);
+}
+
 }  // namespace
 }  // namespace sln::settingsui

@@ -45,6 +45,8 @@ class TestHost : public SettingsWindowHost {
   int questions = 0;
   bool answer = true;
   std::string profileIcon;
+  void openSettingsLink(const std::u16string& address) override { links.push_back(address); }
+  std::vector<std::u16string> links;
 };
 
 std::wstring cell(HWND, int row, int column) {
@@ -282,6 +284,23 @@ TEST_F(SettingsWindowTest, WheelAndScrollBarMoveTheControls) {
   EXPECT_EQ(settingsScrollPosition(), si.nMax + 1 - rc.bottom);
   SendMessageW(page, WM_MOUSEWHEEL, MAKEWPARAM(0, 120 * 200), 0);
   EXPECT_EQ(settingsScrollPosition(), 0);
+}
+
+TEST_F(SettingsWindowTest, TheAboutLinksOpenTheirAddressesWhereTheyWereDrawn) {
+  open(4);
+  HWND page = settingsPageWindow();
+  SendMessageW(page, WM_VSCROLL, SB_BOTTOM, 0);
+  const auto& items = settingsPageElements().items;
+  auto row = std::find_if(items.begin(), items.end(),
+                          [](const SettingsPageItem& i) { return i.kind == PageElementKind::LinksRow; });
+  ASSERT_NE(row, items.end());
+  printedPixel(page, 0, 0);  // a paint records where the links are
+  const int y = (row->rect.top + row->rect.bottom) / 2 - settingsScrollPosition();
+  SendMessageW(page, WM_LBUTTONUP, 0, MAKELPARAM(row->rect.left + 2, y));
+  SendMessageW(page, WM_LBUTTONUP, 0, MAKELPARAM(row->rect.right - 2, y));  // past the last link
+  SendMessageW(page, WM_LBUTTONUP, 0, MAKELPARAM(row->rect.left + 2, y - 40));  // above the row
+  ASSERT_EQ(host_.links.size(), 1u);
+  EXPECT_EQ(host_.links[0], u"https://selvarine.app/");
 }
 
 TEST_F(SettingsWindowTest, ShortcutListAddsReplacesAndRemoves) {
