@@ -12,6 +12,7 @@
 #include "core/typing_session.h"
 #include "core/utf.h"
 #include "tip/app_language.h"
+#include "tip/hint_text.h"
 #include "tip/outside_edit.h"
 #include "tip/win/edit_session.h"
 #include "tip/win/input_scopes.h"
@@ -143,7 +144,7 @@ class AcceptSpaceSession final : public EditSession {
     TsfTextSink sink(*service_, context_, cookie);
     if (sink.hasSelection() || service_->heldComposition() != nullptr) return S_OK;
     const std::u16string before = sink.textBeforeCaret(decision_->expected.size() + 2);
-    if (!endsWithText(before, decision_->expected)) return S_OK;
+    if (!sln::endsWithText(before, decision_->expected)) return S_OK;
     *done_ = decision_->mode == AcceptSpaceOutcome::SwallowSpace || sink.replaceBeforeCaret(u" ", decision_->replacement);
     return S_OK;
   }
@@ -158,17 +159,6 @@ class AcceptSpaceSession final : public EditSession {
 bool modifierHeld() {
   const KeyModifiers held = currentModifiers();
   return held.shift || held.ctrl || held.alt || held.win;
-}
-
-void assignU32(std::u32string& out, std::u16string_view text) {
-  out.clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    out.push_back(c);
-  }
 }
 
 template <typename T>
@@ -508,6 +498,10 @@ bool TextService::retypeForImmHost(const KeyEvent& key, WPARAM virtualKey, LPARA
   return sent;
 }
 
+bool TextService::typesInField() const {
+  return !handedOver_ && fieldKind_ != FieldKind::NoTyping && fieldKind_ != FieldKind::NoContext;
+}
+
 ITfContext* TextService::editTarget(ITfContext* context) const {
   return fieldKind_ == FieldKind::ParentEdits && parentContext_ != nullptr ? parentContext_ : context;
 }
@@ -535,8 +529,8 @@ void TextService::reportKeyToHints(const KeyEvent& key, ITfContext* context, boo
   if (s != nullptr && !in.fieldBlocked) {
     // Set only by the key that ended the word, so a second space repeats nothing.
     if (sessionRan && !s->lastCommitted.text.empty()) {
-      assignU32(in.committedWord.keys, s->lastCommitted.keys);
-      assignU32(in.committedWord.text, s->lastCommitted.text);
+      in.committedWord.keys = wideToU32(s->lastCommitted.keys);
+      in.committedWord.text = wideToU32(s->lastCommitted.text);
     }
     in.retroOffered = !s->retroHint.display.empty();
     if (in.retroOffered) {
@@ -547,7 +541,7 @@ void TextService::reportKeyToHints(const KeyEvent& key, ITfContext* context, boo
     in.wordInProgress = session_->wordInProgress();
     if (in.wordInProgress) {
       in.wordInPlace = s->inPlaceWord != 0 && composition_ == nullptr;
-      assignU32(in.wordShown, s->wordInField);
+      in.wordShown = wideToU32(s->wordInField);
       in.rawKeys = composingWordText(*s);
       in.englishWord = s->rawWord != 0 || (s->engine != nullptr && s->engine->rawWord != 0);
     }
@@ -603,9 +597,7 @@ bool TextService::runAcceptSpace(HintPipeline& hints, ITfContext* context, WPARA
   hints.acceptSpaceApplied();
   const bool attach = decision.mode == AcceptSpaceOutcome::Attach;
   if (attach && !decision.replacement.empty() && decision.replacement.back() == u' ') {
-    std::u32string attached;
-    assignU32(attached, decision.replacement);
-    hints.setAcceptAttached(attached);
+    hints.setAcceptAttached(wideToU32(decision.replacement));
   }
   logLine(attach ? "accept-space: punctuation attached" : "accept-space: space swallowed");
   return true;
@@ -659,7 +651,7 @@ HRESULT TextService::OnTestKeyDown(ITfContext* context, WPARAM key, LPARAM, BOOL
     memoContext_ = context;
     publishTypedWord();
   }
-  const bool typing = !handedOver_ && fieldKind_ != FieldKind::NoTyping && fieldKind_ != FieldKind::NoContext;
+  const bool typing = typesInField();
   if (typing && wantsKey(*s, event)) {
     *eaten = TRUE;
     return S_OK;
@@ -698,7 +690,7 @@ HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM flags, BO
   const bool memo = memoValid_ && memoCounter_ == keyCounter_ && memoContext_ == context;
   memoValid_ = false;
   if (!memo && !session_->wordInProgress()) classifyContext(context);
-  const bool typing = !handedOver_ && fieldKind_ != FieldKind::NoTyping && fieldKind_ != FieldKind::NoContext;
+  const bool typing = typesInField();
   if (!typing || !wantsKey(*s, event)) {
     if (!sessionSawKey_) passKey(*s, event);
     sessionSawKey_ = false;
@@ -706,10 +698,10 @@ HRESULT TextService::OnKeyDown(ITfContext* context, WPARAM key, LPARAM flags, BO
     return S_OK;
   }
   sessionSawKey_ = false;
-  const bool toParent = fieldKind_ == FieldKind::ParentEdits && parentContext_ != nullptr;
-  ComPtr<ITfContext> target;
-  (toParent ? parentContext_ : context)->AddRef();
-  target = ComPtr<ITfContext>::adopt(toParent ? parentContext_ : context);
+  ITfContext* edited = editTarget(context);
+  const bool toParent = edited != context;
+  edited->AddRef();
+  ComPtr<ITfContext> target = ComPtr<ITfContext>::adopt(edited);
   const bool wordBefore = session_->wordInProgress();
   BOOL keyEaten = FALSE;
   ownKeySession_ = true;

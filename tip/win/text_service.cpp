@@ -570,16 +570,15 @@ HRESULT TextService::OnEndEdit(ITfContext* context, TfEditCookie cookie, ITfEdit
   BOOL changed = FALSE;
   if (FAILED(record->GetSelectionStatus(&changed)) || !changed) return S_OK;
   chordArmed_ = false;
+  TsfTextSink sink(*this, context, cookie);
   HintPipeline* hints = hints_->pipeline();
   if (hints != nullptr && hints->hintShown() && fieldKind_ != FieldKind::ParentEdits) {
     // The hint stays only while the field still shows the text it was built from.
-    TsfTextSink sink(*this, context, cookie);
     const bool selection = sink.hasSelection();
     hints->onFieldEdited(selection, selection ? std::u16string() : sink.textBeforeCaret(hints->shownTailLength()));
   }
   if (!compositionRange) {
     if (TypingSession* typing = session_->typingSession()) {
-      TsfTextSink sink(*this, context, cookie);
       recheckAfterOutsideEdit(*typing, sink);
       rememberInPlaceFailure();
     }

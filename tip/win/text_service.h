@@ -240,6 +240,8 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void resetField();
   bool retypeForLayout(ITfContext* context, WPARAM key, bool act);
   bool retypeForImmHost(const KeyEvent& key, WPARAM virtualKey, LPARAM flags);
+  // The hook does not type here and the field takes typing (FieldKind neither 3 nor 4).
+  bool typesInField() const;
   // Where a key's edits go: the parent of a transitory field that has a usable one.
   ITfContext* editTarget(ITfContext* context) const;
   // The key test's AcceptSpace check; true when the key is taken for an AcceptSpaceSession.
