@@ -7,21 +7,9 @@
 namespace sln::direct {
 namespace {
 
-class SystemInputInjector final : public InputInjector {
- public:
-  UINT send(const INPUT* inputs, UINT count) override {
-    return SendInput(count, const_cast<INPUT*>(inputs), sizeof(INPUT));
-  }
-};
-
 void markNoDirect(HWND window) { SetPropW(window, kNoDirectProperty, reinterpret_cast<HANDLE>(1)); }
 
 }  // namespace
-
-InputInjector& systemInputInjector() {
-  static SystemInputInjector injector;
-  return injector;
-}
 
 std::vector<INPUT> toInputRecords(const KeyInputs& events) {
   std::vector<INPUT> records(events.size());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/injection_marker.h"
+#include "core/win/input_injector.h"
 #include "direct/key_steps.h"
 #include "direct/split_correction.h"
 
@@ -14,14 +15,8 @@ namespace sln::direct {
 // HookDirectStoppedMessage: direct typing stops for the field (thread message to the hook thread).
 inline constexpr UINT kHookDirectStoppedMessage = 0x8003;
 
-class InputInjector {
- public:
-  virtual ~InputInjector() = default;
-  // SendInput: the number of events accepted.
-  virtual UINT send(const INPUT* inputs, UINT count) = 0;
-};
-
-InputInjector& systemInputInjector();
+using sln::InputInjector;
+using sln::systemInputInjector;
 
 // INPUT_KEYBOARD records, time 0, dwExtraInfo the injection marker.
 std::vector<INPUT> toInputRecords(const KeyInputs& events);

@@ -4,13 +4,6 @@
 namespace sln::tip {
 namespace {
 
-class SystemKeyInjector final : public KeyInjector {
- public:
-  UINT send(const INPUT* inputs, UINT count) override {
-    return SendInput(count, const_cast<INPUT*>(inputs), sizeof(INPUT));
-  }
-};
-
 class SystemLayoutProbe final : public KeyboardLayoutProbe {
  public:
   HKL currentLayout() override { return GetKeyboardLayout(0); }
@@ -21,11 +14,6 @@ class SystemLayoutProbe final : public KeyboardLayoutProbe {
 };
 
 }  // namespace
-
-KeyInjector& systemKeyInjector() {
-  static SystemKeyInjector injector;
-  return injector;
-}
 
 KeyboardLayoutProbe& systemLayoutProbe() {
   static SystemLayoutProbe probe;

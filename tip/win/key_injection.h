@@ -5,17 +5,13 @@
 #include <windows.h>
 
 #include "core/injection_marker.h"
+#include "core/win/input_injector.h"
 
 namespace sln::tip {
 
 inline constexpr ULONG_PTR kInjectionMarker = sln::kInjectionMarker;  // in dwExtraInfo
 
-class KeyInjector {
- public:
-  virtual ~KeyInjector() = default;
-  // SendInput: the number of events sent.
-  virtual UINT send(const INPUT* inputs, UINT count) = 0;
-};
+using KeyInjector = sln::InputInjector;
 
 class KeyboardLayoutProbe {
  public:
@@ -25,7 +21,6 @@ class KeyboardLayoutProbe {
   virtual int typedBy(UINT virtualKey, const BYTE* state, wchar_t* buffer, int size, HKL layout) = 0;
 };
 
-KeyInjector& systemKeyInjector();
 KeyboardLayoutProbe& systemLayoutProbe();
 
 // A Unicode key-down and key-up pair carrying the marker; true when both were sent.

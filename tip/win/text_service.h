@@ -251,7 +251,7 @@ class TextService final : public ComObject<ITfTextInputProcessorEx, ITfThreadMgr
   void reportKeyToHints(const KeyEvent& key, ITfContext* context, bool sessionRan);
   AcceptSpaceDecision acceptSpace_;
   HintKeyInput hintInput_;  // reused from key to key
-  KeyInjector* injector_ = &systemKeyInjector();
+  KeyInjector* injector_ = &systemInputInjector();
   KeyboardLayoutProbe* layoutProbe_ = &systemLayoutProbe();
   HKL retypeLayout_ = nullptr;
   HKL retypeLoggedLayout_ = nullptr;
